@@ -1,0 +1,28 @@
+# Thin wrappers over CMake; each target first installs whatever packages are missing.
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build build-sanitize test test-sanitize clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default -j $(JOBS)
+
+build-sanitize: deps
+	@cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize -j $(JOBS)
+
+# Every test of the optimised build, then the unit tests again under the sanitizers.
+test: build build-sanitize
+	@ctest --preset default -j $(JOBS)
+	@ctest --preset sanitize -j $(JOBS)
+
+test-sanitize: build-sanitize
+	@ctest --preset sanitize -j $(JOBS)
+
+clean:
+	rm -rf build build-sanitize

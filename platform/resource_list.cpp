@@ -1,0 +1,85 @@
+#include "resource_list.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+constexpr unsigned char ascii_upper(unsigned char c) noexcept
+{
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+std::string ascii_upper(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        c = static_cast<char>(ascii_upper(static_cast<unsigned char>(c)));
+    return result;
+}
+
+bool name_less(const std::unique_ptr<TLResource>& a, const std::unique_ptr<TLResource>& b) noexcept
+{
+    return compare_resource_names(a->Name(), b->Name()) < 0;
+}
+
+}
+
+int compare_resource_names(std::string_view a, std::string_view b) noexcept
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const unsigned char x = ascii_upper(static_cast<unsigned char>(a[i]));
+        const unsigned char y = ascii_upper(static_cast<unsigned char>(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+TLResource::TLResource(std::string name, std::string value_type, std::string value)
+    : m_name(std::move(name))
+    , m_value_type(ascii_upper(value_type))
+    , m_value(std::move(value))
+{
+}
+
+void TLResourceList::Add(std::string_view name, std::string_view value_type, std::span<const std::string_view> pieces)
+{
+    if (pieces.empty())
+        return;
+    const std::size_t size = std::accumulate(pieces.begin(), pieces.end(), std::size_t{0},
+        [](std::size_t sum, std::string_view piece) { return sum + piece.size(); });
+    std::string value;
+    value.reserve(size);
+    for (std::string_view piece : pieces)
+        value.append(piece);
+    m_entries.push_back(std::make_unique<TLResource>(std::string(name), std::string(value_type), std::move(value)));
+}
+
+const TLResource* TLResourceList::Find(std::string_view name)
+{
+    sort_new_entries();
+    const auto it = std::partition_point(m_entries.begin(), m_entries.end(),
+        [name](const std::unique_ptr<TLResource>& entry) { return compare_resource_names(entry->Name(), name) < 0; });
+    if (it == m_entries.end() || compare_resource_names((*it)->Name(), name) != 0)
+        return nullptr;
+    return it->get();
+}
+
+void TLResourceList::sort_new_entries()
+{
+    if (m_sorted == m_entries.size())
+        return;
+    // Stable on both steps, so among equal names the earliest added stays first.
+    const auto middle = m_entries.begin() + static_cast<std::ptrdiff_t>(m_sorted);
+    std::stable_sort(middle, m_entries.end(), name_less);
+    std::inplace_merge(m_entries.begin(), middle, m_entries.end(), name_less);
+    m_sorted = m_entries.size();
+}
+
+TLResourceList& TResourceListAccess::operator*() const
+{
+    static TLResourceList list;
+    return list;
+}

@@ -1,0 +1,14 @@
+#include "src/unit1.h"
+
+#include "embedded/leopard_jpg.h"
+#include "platform/resource_list.h"
+
+namespace {
+
+// The unit's initialisation: it runs before main, and ResourceList is made on
+// first use, so the order in which units are linked does not matter.
+const struct PictureRegistration {
+    PictureRegistration() { ResourceList->Add("Leopard", "JPG", embedded::leopard_jpg); }
+} picture_registration;
+
+}

@@ -1,0 +1,151 @@
+#include "platform/resource_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "allocation_counter.h"
+#include "label_name.h"
+
+namespace {
+
+struct AddCase {
+    const char* label;
+    std::vector<std::string_view> pieces;
+    std::string_view type;
+    bool added;
+    std::string_view stored_type;
+    std::string value;
+
+    friend void PrintTo(const AddCase& row, std::ostream* out) { *out << row.label; }
+};
+
+class ResourceListAdd : public testing::TestWithParam<AddCase> {};
+
+TEST_P(ResourceListAdd, StoresTheJoinedValueAndTheFoldedType)
+{
+    const AddCase& c = GetParam();
+    TLResourceList list;
+    list.Add("Entry", c.type, c.pieces);
+    const TLResource* entry = list.Find("Entry");
+    if (!c.added) {
+        EXPECT_EQ(list.Count(), 0u);
+        EXPECT_EQ(entry, nullptr);
+        return;
+    }
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Name(), "Entry");
+    EXPECT_EQ(entry->ValueType(), c.stored_type);
+    EXPECT_EQ(entry->Value(), c.value);
+    EXPECT_EQ(entry->Value().size(), c.value.size());
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResourceListAdd,
+    testing::Values(
+        AddCase { "NoPieces", {}, "JPG", false, "", "" },
+        AddCase { "OnePiece", { "abc" }, "JPG", true, "JPG", "abc" },
+        AddCase { "SeveralPiecesInOrder", { "ab", "cd", "e" }, "jpg", true, "JPG", "abcde" },
+        AddCase { "EmptyPiecesAddNothing", { "", "ab", "", "c", "" }, "Jpg", true, "JPG", "abc" },
+        AddCase { "OnlyEmptyPieces", { "", "" }, "bin", true, "BIN", "" },
+        AddCase { "ZeroBytesKept", { std::string_view("a\0b", 3), std::string_view("\0", 1) }, "x", true, "X", "a\0b\0"s },
+        AddCase { "OnlyAsciiLettersFolded", { "v" }, "jpg_1-ä\xff", true, "JPG_1-ä\xff", "v" }),
+    LabelName());
+
+TEST(ResourceList, JoinsTheValueInOneAllocation)
+{
+    const std::string piece(4000, 'x');
+    const std::vector<std::string_view> pieces(10, piece);
+    TLResourceList list;
+    {
+        const AllocationCounter large(piece.size());
+        list.Add("Big", "BIN", pieces);
+        EXPECT_EQ(large.Count(), 1u);
+    }
+    EXPECT_EQ(list.Find("big")->Value().size(), 40000u);
+}
+
+struct FindCase {
+    const char* label;
+    std::string_view name;
+    const char* found; // value of the entry found, or nullptr
+
+    friend void PrintTo(const FindCase& row, std::ostream* out) { *out << row.label; }
+};
+
+class ResourceListFind : public testing::TestWithParam<FindCase> {};
+
+TEST_P(ResourceListFind, ComparesNamesWithoutAsciiCase)
+{
+    TLResourceList list;
+    // Names that sort differently under case folding than by raw bytes, and prefixes of each other.
+    for (const char* name : { "Leopard", "Leo", "Leopard_", "leopardA", "Zebra", "_under", "Ärger" })
+        list.Add(name, "T", { name });
+    const FindCase& c = GetParam();
+    const TLResource* entry = list.Find(c.name);
+    if (!c.found) {
+        EXPECT_EQ(entry, nullptr);
+        return;
+    }
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Value(), c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResourceListFind,
+    testing::Values(
+        FindCase { "Exact", "Leopard", "Leopard" },
+        FindCase { "Upper", "LEOPARD", "Leopard" },
+        FindCase { "Lower", "leopard", "Leopard" },
+        FindCase { "LongerName", "Leopard2", nullptr },
+        FindCase { "EmptyName", "", nullptr },
+        FindCase { "Prefix", "leo", "Leo" },
+        FindCase { "PrefixNotRegistered", "Leop", nullptr },
+        FindCase { "UnderscoreAfterLetters", "LEOPARD_", "Leopard_" },
+        FindCase { "LetterAfterPrefix", "LeopardA", "leopardA" },
+        FindCase { "UnderscoreFirst", "_UNDER", "_under" },
+        FindCase { "Last", "zebra", "Zebra" },
+        FindCase { "NonAsciiBytesExact", "Ärger", "Ärger" },
+        FindCase { "NonAsciiBytesNotFolded", "äRGER", nullptr }),
+    LabelName());
+
+TEST(ResourceList, FindsEntriesAddedAfterASearch)
+{
+    TLResourceList list;
+    list.Add("M", "T", { "m" });
+    list.Add("C", "T", { "c" });
+    ASSERT_NE(list.Find("m"), nullptr);
+    // Added later, sorting both before and after what is already ordered.
+    for (const char* name : { "Z", "A", "N", "B" })
+        list.Add(name, "T", { name });
+    for (const char* name : { "a", "b", "c", "m", "n", "z" })
+        EXPECT_NE(list.Find(name), nullptr) << name;
+    EXPECT_EQ(list.Find("D"), nullptr);
+}
+
+TEST(ResourceList, FindsTheFirstAddedOfEntriesThatShareAName)
+{
+    TLResourceList list;
+    list.Add("Twin", "T", { "first" });
+    list.Add("Other", "T", { "o" });
+    ASSERT_EQ(list.Find("twin")->Value(), "first");
+    list.Add("TWIN", "T", { "second" });
+    list.Add("Aardvark", "T", { "a" });
+    EXPECT_EQ(list.Find("Twin")->Value(), "first");
+    EXPECT_EQ(list.Count(), 4u);
+}
+
+TEST(ResourceList, EntriesStayInPlaceWhenMoreAreAdded)
+{
+    TLResourceList list;
+    list.Add("Keep", "T", { "value" });
+    const TLResource* keep = list.Find("Keep");
+    const char* bytes = keep->Value().data();
+    for (int i = 0; i < 100; ++i)
+        list.Add("Name" + std::to_string(i), "T", { "v" });
+    EXPECT_EQ(list.Find("keep"), keep);
+    EXPECT_EQ(list.Find("keep")->Value().data(), bytes);
+}
+
+}
