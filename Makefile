@@ -1,7 +1,7 @@
 # Thin wrappers over CMake; each target first installs whatever packages are missing.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build build-sanitize test test-sanitize clean
+.PHONY: all deps build build-sanitize run test test-sanitize clean
 
 all: build
 
@@ -16,7 +16,13 @@ build-sanitize: deps
 	@cmake --preset sanitize >/dev/null
 	@cmake --build --preset sanitize -j $(JOBS)
 
-# Every test of the optimised build, then the unit tests again under the sanitizers.
+# With a display, the program's window; without one, the program on a private
+# virtual display, its button pressed and a screenshot saved.
+run: build
+	@if [ -n "$$DISPLAY" ]; then build/src/resource; else build/headless_run build/screenshot.png; fi
+
+# Every test of the optimised build, then the unit and end-to-end tests again
+# built by Clang under the sanitizers.
 test: build build-sanitize
 	@ctest --preset default -j $(JOBS)
 	@ctest --preset sanitize -j $(JOBS)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "geometry.h"
 #include "object.h"
 
+class TCanvas;
 class TStream;
 
 // A picture class: something that loads itself from a stream and has a size.
@@ -14,6 +16,7 @@ public:
     // Reads the graphic from the stream's position to its end. On failure it
     // raises and the graphic is left as it was.
     virtual void LoadFromStream(TStream& stream) = 0;
+    virtual void Draw(TCanvas& canvas, const TRect& rect) const = 0;
 
     bool Transparent() const noexcept { return m_transparent; }
     void SetTransparent(bool transparent);

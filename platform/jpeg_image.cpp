@@ -6,6 +6,7 @@
 
 #include <jpeglib.h>
 
+#include "canvas.h"
 #include "exception.h"
 #include "stream.h"
 
@@ -156,4 +157,10 @@ void TJpegImage::LoadFromStream(TStream& stream)
     m_progressive = facts.progressive;
     Progress(TProgressStage::psEnding, 100);
     Changed();
+}
+
+void TJpegImage::Draw(TCanvas& canvas, const TRect& rect) const
+{
+    if (!m_bitmap.Empty())
+        canvas.StretchDraw(rect, m_bitmap);
 }

@@ -12,6 +12,7 @@ public:
     int Height() const override { return m_bitmap.height; }
     // Decodes at full size; any bytes the decoder rejects raise Exception "JPEG error".
     void LoadFromStream(TStream& stream) override;
+    void Draw(TCanvas& canvas, const TRect& rect) const override;
 
     const TBitmap& Bitmap() const noexcept { return m_bitmap; }
     // What the last file read was.

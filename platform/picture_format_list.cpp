@@ -1,7 +1,6 @@
 #include "picture_format_list.h"
 
 #include <algorithm>
-#include <ranges>
 
 #include "jpeg_image.h"
 
@@ -28,11 +27,14 @@ std::string lower_case(std::string_view text)
 
 bool lists_extension(std::string_view extensions, std::string_view extension)
 {
-    for (const auto item : std::views::split(extensions, ';')) {
-        if (std::string_view(item.begin(), item.end()) == extension)
+    for (;;) {
+        const std::size_t end = extensions.find(';');
+        if (extensions.substr(0, end) == extension)
             return true;
+        if (end == std::string_view::npos)
+            return false;
+        extensions.remove_prefix(end + 1);
     }
-    return false;
 }
 
 }
@@ -47,10 +49,9 @@ const TPictureFormat* TPictureFormatList::FindExt(std::string_view extension) co
     if (extension.starts_with('.'))
         extension.remove_prefix(1);
     const std::string wanted = lower_case(extension);
-    const auto newest_first = std::views::reverse(m_formats);
-    const auto it = std::ranges::find_if(newest_first,
+    const auto newest_first = std::find_if(m_formats.rbegin(), m_formats.rend(),
         [&wanted](const TPictureFormat& format) { return lists_extension(format.extensions, wanted); });
-    return it == newest_first.end() ? nullptr : &*it;
+    return newest_first == m_formats.rend() ? nullptr : &*newest_first;
 }
 
 TPictureFormatList& TPictureFormatListAccess::operator*() const

@@ -3,18 +3,14 @@
 #include <algorithm>
 #include <numeric>
 
+#include "ascii.h"
+
 namespace {
 
-constexpr unsigned char ascii_upper(unsigned char c) noexcept
-{
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
-std::string ascii_upper(std::string_view text)
+std::string upper_case(std::string_view text)
 {
     std::string result(text);
-    for (char& c : result)
-        c = static_cast<char>(ascii_upper(static_cast<unsigned char>(c)));
+    std::ranges::transform(result, result.begin(), [](char c) { return ascii_upper(c); });
     return result;
 }
 
@@ -29,8 +25,8 @@ int compare_resource_names(std::string_view a, std::string_view b) noexcept
 {
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
-        const unsigned char x = ascii_upper(static_cast<unsigned char>(a[i]));
-        const unsigned char y = ascii_upper(static_cast<unsigned char>(b[i]));
+        const auto x = static_cast<unsigned char>(ascii_upper(a[i]));
+        const auto y = static_cast<unsigned char>(ascii_upper(b[i]));
         if (x != y)
             return x < y ? -1 : 1;
     }
@@ -39,7 +35,7 @@ int compare_resource_names(std::string_view a, std::string_view b) noexcept
 
 TLResource::TLResource(std::string name, std::string value_type, std::string value)
     : m_name(std::move(name))
-    , m_value_type(ascii_upper(value_type))
+    , m_value_type(upper_case(value_type))
     , m_value(std::move(value))
 {
 }

@@ -1,7 +1,10 @@
 #include "src/unit1.h"
 
 #include "embedded/leopard_jpg.h"
+#include "platform/load_picture_resource.h"
 #include "platform/resource_list.h"
+
+TForm1* Form1 = nullptr;
 
 namespace {
 
@@ -11,4 +14,22 @@ const struct PictureRegistration {
     PictureRegistration() { ResourceList->Add("Leopard", "JPG", embedded::leopard_jpg); }
 } picture_registration;
 
+}
+
+void TForm1::Button1Click(TObject&)
+{
+    LoadPictureResource(Image1->Picture(), "Leopard");
+}
+
+const TFormClass& TForm1::FormClass() const
+{
+    static constexpr TPublishedField fields[] = {
+        published_field<&TForm1::Button1>("Button1"),
+        published_field<&TForm1::Image1>("Image1"),
+    };
+    static constexpr TPublishedMethod methods[] = {
+        published_method<&TForm1::Button1Click>("Button1Click"),
+    };
+    static constexpr TFormClass form_class { "TForm1", fields, methods };
+    return form_class;
 }

@@ -1,0 +1,96 @@
+#include "application.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "exception.h"
+#include "executable_resources.h"
+#include "resource_list.h"
+#include "window_system.h"
+
+namespace {
+
+// A program body raises nothing itself; what escapes it (a main window that
+// cannot be made) ends the program with the message and a failure code.
+[[noreturn]] void report_uncaught_exception()
+{
+    const char* message = "unknown error";
+    try {
+        if (std::exception_ptr error = std::current_exception())
+            std::rethrow_exception(error);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        std::_Exit(EXIT_FAILURE);
+    } catch (...) {
+    }
+    std::fprintf(stderr, "%s\n", message);
+    std::_Exit(EXIT_FAILURE);
+}
+
+std::vector<TIconImage> load_main_icon()
+{
+    if (const TLResource* entry = ResourceList->Find("MAINICON"))
+        return read_icon_group(entry->Value());
+    if (const TExecutableResource* resource = find_executable_resource("ICON", "MAINICON"))
+        return read_icon_group(resource->Bytes());
+    return {};
+}
+
+}
+
+void TApplication::Initialize()
+{
+    std::set_terminate(report_uncaught_exception);
+    window_system::initialize();
+    m_icons = load_main_icon();
+}
+
+void TApplication::Run()
+{
+    if (!m_main_form)
+        return;
+    m_main_form->Show();
+    while (!m_terminated)
+        window_system::wait_for_events();
+    // The window goes at once; the form itself lives until the application does.
+    m_main_form->Hide();
+}
+
+std::string TApplication::Title() const
+{
+    return m_main_form ? m_main_form->Caption() : std::string();
+}
+
+void TApplication::Dispatch(TObject& sender, const std::function<void()>& handler) noexcept
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        HandleException(sender, error);
+    } catch (...) {
+        HandleException(sender, Exception("Unknown error"));
+    }
+}
+
+void TApplication::HandleException(TObject& sender, const std::exception& error)
+{
+    if (OnException) {
+        OnException(sender, error);
+        return;
+    }
+    if (window_system::show_error_dialog(Title(), error.what()) == TErrorChoice::Quit)
+        Terminate();
+}
+
+void TApplication::adopt_form(std::unique_ptr<TForm> form)
+{
+    TForm& adopted = InsertComponent(std::move(form));
+    if (!m_main_form)
+        m_main_form = &adopted;
+}
+
+TApplication& TApplicationAccess::operator*() const
+{
+    static TApplication application;
+    return application;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "component.h"
+#include "form.h"
+#include "icon_group.h"
+
+using TExceptionEvent = std::function<void(TObject& sender, const std::exception& error)>;
+
+// The application object: it connects to the window system, owns the forms and
+// runs the event loop until the main form closes.
+class TApplication : public TComponent {
+public:
+    // Connects to the window system and loads the icon MAINICON: an entry of that
+    // name in ResourceList, else the executable's icon group.
+    void Initialize();
+
+    // Makes a form of class T, owned by the application, into reference; the first
+    // form made is the main form. The reference is set before the form reads its
+    // description, and cleared again when that fails.
+    template<typename T>
+    void CreateForm(T*& reference)
+    {
+        auto form = std::make_unique<T>(this);
+        reference = form.get();
+        try {
+            form->ReadDescription();
+        } catch (...) {
+            reference = nullptr;
+            throw;
+        }
+        adopt_form(std::move(form));
+    }
+
+    // Shows the main form and dispatches events until Terminate.
+    void Run();
+    void Terminate() noexcept { m_terminated = true; }
+    bool Terminated() const noexcept { return m_terminated; }
+
+    TForm* MainForm() const noexcept { return m_main_form; }
+    std::span<const TIconImage> Icons() const noexcept { return m_icons; }
+    // The dialogs' title: the main form's caption.
+    std::string Title() const;
+
+    // Runs an event handler; what escapes it goes to HandleException, so that
+    // nothing unwinds into the window system.
+    void Dispatch(TObject& sender, const std::function<void()>& handler) noexcept;
+    // OnException when set, else the error dialog: going on, or ending the program.
+    void HandleException(TObject& sender, const std::exception& error);
+
+    // Takes the error dialog's place.
+    TExceptionEvent OnException;
+
+private:
+    void adopt_form(std::unique_ptr<TForm> form);
+
+    TForm* m_main_form = nullptr;
+    std::vector<TIconImage> m_icons;
+    bool m_terminated = false;
+};
+
+// The process-wide application object, `Application->Run()`, made on first use.
+struct TApplicationAccess {
+    TApplication& operator*() const;
+    TApplication* operator->() const { return &**this; }
+};
+inline constexpr TApplicationAccess Application {};

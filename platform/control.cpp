@@ -1,0 +1,55 @@
+#include "control.h"
+
+#include <algorithm>
+#include <array>
+
+#include "form_stream.h"
+#include "published.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 6> k_align_names { "alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient" };
+
+constexpr TPublishedProperty<TControl> k_properties[] = {
+    { "Left", [](TControl& c, const TFormValue& v) { c.SetLeft(integer_value(v, "Left")); } },
+    { "Top", [](TControl& c, const TFormValue& v) { c.SetTop(integer_value(v, "Top")); } },
+    { "Width", [](TControl& c, const TFormValue& v) { c.SetWidth(integer_value(v, "Width")); } },
+    { "Height", [](TControl& c, const TFormValue& v) { c.SetHeight(integer_value(v, "Height")); } },
+    { "Caption", [](TControl& c, const TFormValue& v) { c.SetCaption(string_value(v, "Caption")); } },
+    { "Align", [](TControl& c, const TFormValue& v) {
+         c.SetAlign(static_cast<TAlign>(enumeration_value(v, "Align", k_align_names)));
+     } },
+};
+
+}
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    const TRect bounds { left, top, left + std::max(width, 0), top + std::max(height, 0) };
+    if (bounds == m_bounds)
+        return;
+    m_bounds = bounds;
+    if (m_peer)
+        m_peer->Update();
+}
+
+void TControl::SetCaption(std::string caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = std::move(caption);
+    if (m_peer)
+        m_peer->Update();
+}
+
+void TControl::Invalidate()
+{
+    if (m_peer)
+        m_peer->Invalidate();
+}
+
+bool TControl::SetPublishedProperty(std::string_view name, const TFormValue& value)
+{
+    return set_published_property<TControl>(*this, k_properties, name, value)
+        || TComponent::SetPublishedProperty(name, value);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "component.h"
+#include "geometry.h"
+#include "window_system.h"
+
+class TCanvas;
+
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+enum TAnchorKind : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+using TAnchors = unsigned;
+
+// Something with a place and a size on a form. It holds its properties itself;
+// its window-system peer exists only while its form is shown.
+class TControl : public TComponent {
+public:
+    using TComponent::TComponent;
+
+    int Left() const noexcept { return m_bounds.left; }
+    int Top() const noexcept { return m_bounds.top; }
+    int Width() const noexcept { return m_bounds.Width(); }
+    int Height() const noexcept { return m_bounds.Height(); }
+    const TRect& BoundsRect() const noexcept { return m_bounds; }
+    void SetBounds(int left, int top, int width, int height);
+    void SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
+    void SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
+    void SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
+    void SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
+
+    // Shown exactly as stored: no character has a meaning of its own.
+    const std::string& Caption() const noexcept { return m_caption; }
+    void SetCaption(std::string caption);
+
+    // Only alNone with anchors at left and top is laid out: the control keeps its
+    // place and size whatever its parent does.
+    TAlign Align() const noexcept { return m_align; }
+    void SetAlign(TAlign align) noexcept { m_align = align; }
+    TAnchors Anchors() const noexcept { return m_anchors; }
+
+    // Asks for a repaint; nothing happens while there is no peer.
+    void Invalidate();
+    virtual void Paint(TCanvas&) {}
+
+    virtual void CreatePeer(TFormPeer& parent) = 0;
+    void DestroyPeer() noexcept { m_peer.reset(); }
+    TControlPeer* Peer() const noexcept { return m_peer.get(); }
+
+    bool SetPublishedProperty(std::string_view name, const TFormValue& value) override;
+
+protected:
+    std::unique_ptr<TControlPeer> m_peer;
+
+private:
+    TRect m_bounds;
+    std::string m_caption;
+    TAlign m_align = TAlign::alNone;
+    TAnchors m_anchors = akLeft | akTop;
+};

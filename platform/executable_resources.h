@@ -1,0 +1,22 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Resources compiled into the executable, as a Windows executable carries them
+// in a resource section: a type, a name and the bytes in pieces.
+struct TExecutableResource {
+    std::string_view type; // "RCDATA", "ICON"
+    std::string_view name;
+    std::span<const std::string_view> pieces;
+
+    std::string Bytes() const;
+};
+
+// The table every program defines (see src/executable_resources.cpp).
+extern const std::span<const TExecutableResource> executable_resources;
+
+// The resource of that type and name, names compared without regard to ASCII case; nullptr when absent.
+const TExecutableResource* find_executable_resource(std::string_view type, std::string_view name);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <memory>
+#include <span>
+
+#include <FL/Fl_Double_Window.H>
+
+#include "platform/window_system.h"
+
+class TForm;
+struct TIconImage;
+
+namespace fltk {
+
+// The window of a shown form.
+class FormWindow : public Fl_Double_Window {
+public:
+    FormWindow(TForm& form, std::span<const TIconImage> icons);
+
+    int handle(int event) override;
+
+private:
+    static void close_requested(Fl_Widget* widget, void* data);
+    bool press_button(bool default_button);
+
+    TForm& m_form;
+};
+
+class FormPeer : public TFormPeer {
+public:
+    FormPeer(TForm& form, std::span<const TIconImage> icons);
+
+    void Update() override;
+    void Invalidate() override;
+    void Show() override;
+    void Hide() override;
+
+    FormWindow& Window() noexcept { return *m_window; }
+
+private:
+    TForm& m_form;
+    std::unique_ptr<FormWindow> m_window;
+};
+
+// A child widget of a form's window, removed from it when the peer goes.
+template<typename Widget>
+class ChildPeer : public TControlPeer {
+public:
+    ChildPeer(TFormPeer& parent, std::unique_ptr<Widget> widget)
+        : m_widget(std::move(widget))
+    {
+        static_cast<FormPeer&>(parent).Window().add(*m_widget);
+    }
+    // The window would delete its children itself: take this one out first.
+    ~ChildPeer() override
+    {
+        if (Fl_Group* group = m_widget->parent())
+            group->remove(*m_widget);
+    }
+    ChildPeer(const ChildPeer&) = delete;
+    ChildPeer& operator=(const ChildPeer&) = delete;
+
+    Widget& widget() noexcept { return *m_widget; }
+
+private:
+    std::unique_ptr<Widget> m_widget;
+};
+
+}

@@ -1,0 +1,119 @@
+#include "form.h"
+
+#include <array>
+#include <optional>
+
+#include "application.h"
+#include "exception.h"
+#include "executable_resources.h"
+#include "form_reader.h"
+#include "form_stream.h"
+#include "published.h"
+#include "resource_list.h"
+
+namespace {
+
+constexpr std::string_view k_base_class = "TForm";
+
+constexpr TFormClass k_form_class { k_base_class, {}, {} };
+
+constexpr std::array<std::string_view, 8> k_position_names { "poDesigned", "poDefault", "poDefaultPosOnly",
+    "poDefaultSizeOnly", "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter" };
+constexpr std::array<std::string_view, 6> k_border_style_names { "bsNone", "bsSingle", "bsSizeable", "bsDialog",
+    "bsToolWindow", "bsSizeToolWin" };
+constexpr std::array<std::string_view, 3> k_window_state_names { "wsNormal", "wsMinimized", "wsMaximized" };
+
+// The description's bytes: an entry in ResourceList first, then the executable's own.
+std::optional<std::string> find_description(std::string_view class_name)
+{
+    if (const TLResource* entry = ResourceList->Find(class_name))
+        return entry->Value();
+    if (const TExecutableResource* resource = find_executable_resource("RCDATA", class_name))
+        return resource->Bytes();
+    return std::nullopt;
+}
+
+}
+
+struct TFormProperties {
+    static constexpr TPublishedProperty<TForm> table[] = {
+        { "ClientWidth", [](TForm& f, const TFormValue& v) { f.SetClientWidth(integer_value(v, "ClientWidth")); } },
+        { "ClientHeight", [](TForm& f, const TFormValue& v) { f.SetClientHeight(integer_value(v, "ClientHeight")); } },
+        { "LibVersion", [](TForm& f, const TFormValue& v) { f.m_lib_version = string_value(v, "LibVersion"); } },
+        { "Position", [](TForm& f, const TFormValue& v) {
+             f.m_position = static_cast<TPosition>(enumeration_value(v, "Position", k_position_names));
+         } },
+        { "BorderStyle", [](TForm& f, const TFormValue& v) {
+             f.m_border_style = static_cast<TFormBorderStyle>(enumeration_value(v, "BorderStyle", k_border_style_names));
+         } },
+        { "WindowState", [](TForm& f, const TFormValue& v) {
+             f.m_window_state = static_cast<TWindowState>(enumeration_value(v, "WindowState", k_window_state_names));
+         } },
+    };
+};
+
+TForm::~TForm()
+{
+    // The controls' peers live inside the window's: they go first.
+    Hide();
+}
+
+void TForm::ReadDescription()
+{
+    const std::string_view class_name = FormClass().class_name;
+    const std::optional<std::string> description = find_description(class_name);
+    if (!description) {
+        if (RequireDerivedFormResource && !ascii_iequals(class_name, k_base_class))
+            throw EResNotFound("Form resource " + std::string(class_name)
+                + " not found. For resourceless forms CreateNew constructor must be used."
+                  " See the global variable RequireDerivedFormResource.");
+        return;
+    }
+    read_form(*this, read_form_stream(*description));
+}
+
+void TForm::InsertControl(std::unique_ptr<TControl> control)
+{
+    m_controls.push_back(&InsertComponent(std::move(control)));
+}
+
+void TForm::Show()
+{
+    if (m_window)
+        return;
+    m_window = window_system::create_form_peer(*this, Application->Icons());
+    for (TControl* control : m_controls)
+        control->CreatePeer(*m_window);
+    m_window->Show();
+}
+
+void TForm::Hide()
+{
+    for (TControl* control : m_controls)
+        control->DestroyPeer();
+    m_window.reset();
+}
+
+void TForm::Close()
+{
+    if (Application->MainForm() == this)
+        Application->Terminate();
+    else
+        Hide();
+}
+
+const TFormClass& TForm::FormClass() const
+{
+    return k_form_class;
+}
+
+void TForm::CreatePeer(TFormPeer&)
+{
+    throw Exception("A form cannot be placed on another form");
+}
+
+bool TForm::SetPublishedProperty(std::string_view name, const TFormValue& value)
+{
+    return set_published_property<TForm>(*this, TFormProperties::table, name, value)
+        || TControl::SetPublishedProperty(name, value);
+}

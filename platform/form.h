@@ -1,0 +1,125 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "control.h"
+
+class TForm;
+
+// The form class's published members, by name, for the description reader: the
+// fields that receive the controls it creates and the methods its events name.
+struct TPublishedField {
+    std::string_view name;
+    // Stores the component in the field; false when it is not of the field's type.
+    bool (*store)(TForm& form, TComponent& component);
+};
+
+struct TPublishedMethod {
+    std::string_view name;
+    TNotifyEvent (*bind)(TForm& form);
+};
+
+struct TFormClass {
+    std::string_view class_name;
+    std::span<const TPublishedField> fields;
+    std::span<const TPublishedMethod> methods;
+};
+
+namespace detail {
+template<typename>
+struct member_of;
+template<typename C, typename T>
+struct member_of<T C::*> {
+    using owner = C;
+    using type = T;
+};
+}
+
+// published_field<&TForm1::Button1>("Button1")
+template<auto Field>
+constexpr TPublishedField published_field(std::string_view name)
+{
+    using Form = typename detail::member_of<decltype(Field)>::owner;
+    using Pointer = typename detail::member_of<decltype(Field)>::type;
+    return { name, [](TForm& form, TComponent& component) {
+                auto* typed = dynamic_cast<Pointer>(&component);
+                if (!typed)
+                    return false;
+                static_cast<Form&>(form).*Field = typed;
+                return true;
+            } };
+}
+
+// published_method<&TForm1::Button1Click>("Button1Click")
+template<auto Method>
+constexpr TPublishedMethod published_method(std::string_view name)
+{
+    using Form = typename detail::member_of<decltype(Method)>::owner;
+    return { name, [](TForm& form) -> TNotifyEvent {
+                Form& typed = static_cast<Form&>(form);
+                return [&typed](TObject& sender) { (typed.*Method)(sender); };
+            } };
+}
+
+enum class TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter, poMainFormCenter, poOwnerFormCenter };
+enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
+using TBorderIcons = unsigned;
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+// When true, a form of a class derived from TForm cannot be made without a stored description.
+inline bool RequireDerivedFormResource = false;
+
+// A window. Its controls come from the stored description of its class, read by
+// ReadDescription; a form has no frame of its own, so its size is its client size.
+class TForm : public TControl {
+public:
+    using TControl::TControl;
+    ~TForm() override;
+
+    // Reads the description stored for FormClass().class_name: an entry of that
+    // name in ResourceList, else the executable's RCDATA resource of that name.
+    void ReadDescription();
+
+    int ClientWidth() const noexcept { return Width(); }
+    int ClientHeight() const noexcept { return Height(); }
+    void SetClientWidth(int width) { SetWidth(width); }
+    void SetClientHeight(int height) { SetHeight(height); }
+
+    const std::string& LibVersion() const noexcept { return m_lib_version; }
+    TPosition Position() const noexcept { return m_position; }
+    TFormBorderStyle BorderStyle() const noexcept { return m_border_style; }
+    TBorderIcons BorderIcons() const noexcept { return m_border_icons; }
+    TWindowState WindowState() const noexcept { return m_window_state; }
+
+    // The controls on the form, in creation order.
+    std::span<TControl* const> Controls() const noexcept { return m_controls; }
+    void InsertControl(std::unique_ptr<TControl> control);
+
+    // Makes the window and the peers of its controls; they live until Hide.
+    void Show();
+    bool Visible() const noexcept { return m_window != nullptr; }
+    // Closing the application's main form terminates the application; any other form hides.
+    void Close();
+    void Hide();
+
+    virtual const TFormClass& FormClass() const;
+
+    // A form is a window of its own, never a child of another: this raises.
+    void CreatePeer(TFormPeer& parent) override;
+    bool SetPublishedProperty(std::string_view name, const TFormValue& value) override;
+
+private:
+    friend struct TFormProperties;
+
+    std::unique_ptr<TFormPeer> m_window;
+    std::vector<TControl*> m_controls;
+    std::string m_lib_version;
+    TPosition m_position = TPosition::poDesigned;
+    TFormBorderStyle m_border_style = TFormBorderStyle::bsSizeable;
+    TBorderIcons m_border_icons = biSystemMenu | biMinimize | biMaximize;
+    TWindowState m_window_state = TWindowState::wsNormal;
+};

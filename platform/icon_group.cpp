@@ -1,0 +1,79 @@
+#include "icon_group.h"
+
+#include "exception.h"
+
+namespace {
+
+constexpr std::string_view k_png_signature = "\x89PNG\r\n\x1a\n";
+
+[[noreturn]] void invalid(const std::string& what)
+{
+    throw Exception("Invalid icon: " + what);
+}
+
+std::uint32_t le(std::string_view bytes, std::size_t offset, std::size_t size)
+{
+    if (offset > bytes.size() || size > bytes.size() - offset)
+        invalid("ends early");
+    std::uint32_t value = 0;
+    for (std::size_t i = size; i-- > 0;)
+        value = value << 8 | static_cast<std::uint8_t>(bytes[offset + i]);
+    return value;
+}
+
+// A 32-bit DIB: a BITMAPINFOHEADER with twice the height (image and mask),
+// bottom-up BGRA rows; the alpha channel holds the transparency.
+TIconImage read_dib(std::string_view dib, int width, int height)
+{
+    const std::uint32_t header = le(dib, 0, 4);
+    const auto dib_width = static_cast<std::int32_t>(le(dib, 4, 4));
+    const auto dib_height = static_cast<std::int32_t>(le(dib, 8, 4));
+    const std::uint32_t bits = le(dib, 14, 2);
+    const std::uint32_t compression = le(dib, 16, 4);
+    if (header < 40 || dib_width != width || dib_height != 2 * height || bits != 32 || compression != 0)
+        invalid("only 32-bit images are read");
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (pixels * 4 > dib.size() - header)
+        invalid("image data ends early");
+    TIconImage image { width, height, std::vector<std::uint8_t>(pixels * 4), {} };
+    for (int y = 0; y < height; ++y) {
+        const std::size_t source = header + static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) * 4;
+        for (int x = 0; x < width; ++x) {
+            const std::size_t s = source + static_cast<std::size_t>(x) * 4;
+            std::uint8_t* d = &image.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+            d[0] = static_cast<std::uint8_t>(dib[s + 2]);
+            d[1] = static_cast<std::uint8_t>(dib[s + 1]);
+            d[2] = static_cast<std::uint8_t>(dib[s + 0]);
+            d[3] = static_cast<std::uint8_t>(dib[s + 3]);
+        }
+    }
+    return image;
+}
+
+}
+
+std::vector<TIconImage> read_icon_group(std::string_view bytes)
+{
+    if (le(bytes, 0, 2) != 0 || le(bytes, 2, 2) != 1)
+        invalid("not an icon file");
+    const std::uint32_t count = le(bytes, 4, 2);
+    if (count == 0)
+        invalid("no images");
+    std::vector<TIconImage> images;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t entry = 6 + 16 * std::size_t { i };
+        // A stored 0 means 256.
+        const int width = static_cast<int>(le(bytes, entry, 1) == 0 ? 256 : le(bytes, entry, 1));
+        const int height = static_cast<int>(le(bytes, entry + 1, 1) == 0 ? 256 : le(bytes, entry + 1, 1));
+        const std::uint32_t size = le(bytes, entry + 8, 4);
+        const std::uint32_t offset = le(bytes, entry + 12, 4);
+        if (offset > bytes.size() || size > bytes.size() - offset)
+            invalid("image " + std::to_string(i + 1) + " lies outside the file");
+        const std::string_view data = bytes.substr(offset, size);
+        if (data.starts_with(k_png_signature))
+            images.push_back({ width, height, {}, std::string(data) });
+        else
+            images.push_back(read_dib(data, width, height));
+    }
+    return images;
+}

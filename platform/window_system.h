@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string_view>
+
+// The seam between the layer and the window system: the layer calls only this,
+// and only platform/fltk/ implements it.
+
+class TButton;
+class TForm;
+class TImage;
+struct TIconImage;
+
+class TControlPeer {
+public:
+    virtual ~TControlPeer() = default;
+    // The control's bounds or caption changed.
+    virtual void Update() = 0;
+    // The control must be painted again.
+    virtual void Invalidate() = 0;
+};
+
+class TFormPeer : public TControlPeer {
+public:
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+};
+
+enum class TErrorChoice { Continue, Quit };
+
+namespace window_system {
+
+// Connects to the display; raises Exception when there is none.
+void initialize();
+
+std::unique_ptr<TFormPeer> create_form_peer(TForm& form, std::span<const TIconImage> icons);
+std::unique_ptr<TControlPeer> create_button_peer(TButton& button, TFormPeer& parent);
+std::unique_ptr<TControlPeer> create_image_peer(TImage& image, TFormPeer& parent);
+
+// Waits for events and dispatches them.
+void wait_for_events();
+
+// A modal dialog with the message; returns what the user chose.
+TErrorChoice show_error_dialog(std::string_view title, std::string_view message);
+
+}

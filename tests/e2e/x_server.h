@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "deadline.h"
+#include "program.h"
+
+namespace e2e {
+
+// A private Xvfb on a display of its own (24-bit, 1280 × 1024), so tests running
+// at the same time never share pointer, focus or windows. It is ready when the
+// constructor returns, and ends with the object.
+class XServer {
+public:
+    explicit XServer(Clock::duration start_budget = 20s);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // The name to connect to, ":N".
+    const std::string& display_name() const { return m_display; }
+
+private:
+    std::unique_ptr<Program> m_xvfb;
+    std::string m_display;
+};
+
+}

@@ -1,0 +1,475 @@
+#include "x_session.h"
+
+#include <bit>
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include <poll.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace e2e {
+
+namespace {
+
+// Xlib's default error handler ends the process. Windows of other clients come
+// and go while a test looks at them, so errors are counted instead, and the
+// calls that can meet a vanished window check the count.
+int g_errors = 0;
+
+int count_error(Display*, XErrorEvent*)
+{
+    ++g_errors;
+    return 0;
+}
+
+// Counts the errors of the requests made during its lifetime.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display)
+        : m_display(display)
+        , m_before(g_errors)
+    {
+    }
+    bool failed()
+    {
+        XSync(m_display, False);
+        return g_errors != m_before;
+    }
+
+private:
+    Display* m_display;
+    int m_before;
+};
+
+struct XFreeDeleter {
+    void operator()(void* data) const { XFree(data); }
+};
+template <typename T>
+using XPointer = std::unique_ptr<T, XFreeDeleter>;
+
+struct ImageDeleter {
+    void operator()(XImage* image) const { XDestroyImage(image); }
+};
+
+// One colour channel of a TrueColor pixel, as 8 bits.
+std::uint8_t channel(unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const int bits = std::popcount(mask);
+    const unsigned long value = (pixel & mask) >> shift;
+    if (bits >= 8)
+        return static_cast<std::uint8_t>(value >> (bits - 8));
+    return static_cast<std::uint8_t>(value * 255 / ((1ul << bits) - 1));
+}
+
+unsigned long compose(std::uint8_t value, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const int bits = std::popcount(mask);
+    const unsigned long scaled = bits >= 8 ? static_cast<unsigned long>(value) << (bits - 8) : value * ((1ul << bits) - 1) / 255;
+    return (scaled << shift) & mask;
+}
+
+std::runtime_error x_failure(const std::string& what, WindowId window)
+{
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%lx", window);
+    return std::runtime_error(what + " of window " + hex + " failed (has it gone?)");
+}
+
+}
+
+XSession::XSession(const std::string& display_name)
+{
+    m_display = XOpenDisplay(display_name.c_str());
+    if (!m_display)
+        throw std::runtime_error("cannot open X display " + display_name);
+    XSetErrorHandler(count_error);
+    int event_base = 0;
+    int error_base = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XTestQueryExtension(m_display, &event_base, &error_base, &major, &minor))
+        throw std::runtime_error("the X server " + display_name + " lacks the XTEST extension");
+    m_root = DefaultRootWindow(m_display);
+    // Creation and mapping of top-level windows wake the waits below at once.
+    XSelectInput(m_display, m_root, SubstructureNotifyMask);
+    m_own_window = XCreateSimpleWindow(m_display, m_root, 0, 0, 1, 1, 0, 0, 0);
+    XSync(m_display, False);
+}
+
+XSession::~XSession()
+{
+    XDestroyWindow(m_display, m_own_window);
+    XCloseDisplay(m_display);
+}
+
+Size XSession::screen_size() const
+{
+    const int screen = DefaultScreen(m_display);
+    return { DisplayWidth(m_display, screen), DisplayHeight(m_display, screen) };
+}
+
+unsigned long XSession::atom(const char* name)
+{
+    return XInternAtom(m_display, name, False);
+}
+
+void XSession::drain_events()
+{
+    while (XPending(m_display)) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+    }
+}
+
+// Waits a fraction of a millisecond, or less when the server sends something.
+void XSession::pause_briefly()
+{
+    XFlush(m_display);
+    drain_events();
+    pollfd readable { ConnectionNumber(m_display), POLLIN, 0 };
+    const timespec interval { 0, 200'000 };
+    ppoll(&readable, 1, &interval, nullptr);
+}
+
+std::vector<WindowId> XSession::top_level_windows()
+{
+    Window root_return = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<WindowId> windows;
+    if (!XQueryTree(m_display, m_root, &root_return, &parent, &children, &count))
+        return windows;
+    const XPointer<Window> owned(children);
+    for (unsigned i = 0; i < count; ++i)
+        if (children[i] != m_own_window && viewable(children[i]))
+            windows.push_back(children[i]);
+    return windows;
+}
+
+std::optional<WindowId> XSession::wait_for_window(const std::function<bool(WindowId)>& matches, const Deadline& deadline)
+{
+    for (;;) {
+        for (const WindowId window : top_level_windows())
+            if (matches(window))
+                return window;
+        if (deadline.passed())
+            return std::nullopt;
+        pause_briefly();
+    }
+}
+
+bool XSession::viewable(WindowId window)
+{
+    XWindowAttributes attributes {};
+    ErrorTrap trap(m_display);
+    const Status status = XGetWindowAttributes(m_display, window, &attributes);
+    return !trap.failed() && status && attributes.map_state == IsViewable;
+}
+
+bool XSession::wait_until_gone(WindowId window, const Deadline& deadline)
+{
+    while (viewable(window)) {
+        if (deadline.passed())
+            return false;
+        pause_briefly();
+    }
+    return true;
+}
+
+std::optional<std::string> XSession::property_bytes(WindowId window, const char* name)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    ErrorTrap trap(m_display);
+    const int result = XGetWindowProperty(m_display, window, atom(name), 0, LONG_MAX / 4, False, AnyPropertyType,
+        &type, &format, &count, &after, &data);
+    const XPointer<unsigned char> owned(data);
+    if (trap.failed() || result != Success || type == None)
+        return std::nullopt;
+    if (format != 8)
+        throw std::runtime_error(std::string("property ") + name + " is not made of bytes");
+    return std::string(reinterpret_cast<const char*>(data), count);
+}
+
+std::string XSession::title(WindowId window)
+{
+    if (auto name = property_bytes(window, "_NET_WM_NAME"))
+        return *name;
+    return property_bytes(window, "WM_NAME").value_or("");
+}
+
+std::pair<std::string, std::string> XSession::wm_class(WindowId window)
+{
+    XClassHint hint {};
+    ErrorTrap trap(m_display);
+    const Status status = XGetClassHint(m_display, window, &hint);
+    const XPointer<char> name(hint.res_name);
+    const XPointer<char> class_name(hint.res_class);
+    if (trap.failed() || !status)
+        throw x_failure("reading WM_CLASS", window);
+    return { name ? name.get() : "", class_name ? class_name.get() : "" };
+}
+
+std::vector<Size> XSession::icon_sizes(WindowId window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    ErrorTrap trap(m_display);
+    const int result = XGetWindowProperty(m_display, window, atom("_NET_WM_ICON"), 0, LONG_MAX / 4, False,
+        XA_CARDINAL, &type, &format, &count, &after, &data);
+    const XPointer<unsigned char> owned(data);
+    if (trap.failed() || result != Success)
+        throw x_failure("reading _NET_WM_ICON", window);
+    std::vector<Size> sizes;
+    if (type != XA_CARDINAL || format != 32)
+        return sizes;
+    // Xlib hands 32-bit items to the client as longs: width, height, then
+    // width × height ARGB pixels, for each image in turn.
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    unsigned long at = 0;
+    while (at + 2 <= count) {
+        const unsigned long width = items[at];
+        const unsigned long height = items[at + 1];
+        if (width == 0 || height == 0 || width * height > count - at - 2)
+            throw std::runtime_error("_NET_WM_ICON holds a truncated or empty image");
+        sizes.push_back({ static_cast<int>(width), static_cast<int>(height) });
+        at += 2 + width * height;
+    }
+    if (at != count)
+        throw std::runtime_error("_NET_WM_ICON ends inside an image header");
+    return sizes;
+}
+
+std::optional<WindowId> XSession::transient_for(WindowId window)
+{
+    Window owner = 0;
+    ErrorTrap trap(m_display);
+    const Status status = XGetTransientForHint(m_display, window, &owner);
+    if (trap.failed() || !status)
+        return std::nullopt;
+    return owner;
+}
+
+std::optional<long> XSession::process_id(WindowId window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    ErrorTrap trap(m_display);
+    const int result = XGetWindowProperty(m_display, window, atom("_NET_WM_PID"), 0, 1, False, XA_CARDINAL, &type,
+        &format, &count, &after, &data);
+    const XPointer<unsigned char> owned(data);
+    if (trap.failed() || result != Success || type != XA_CARDINAL || format != 32 || count != 1)
+        return std::nullopt;
+    return static_cast<long>(*reinterpret_cast<const unsigned long*>(data));
+}
+
+Point XSession::to_root(WindowId window, Point position)
+{
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    ErrorTrap trap(m_display);
+    XTranslateCoordinates(m_display, window, m_root, position.x, position.y, &x, &y, &child);
+    if (trap.failed())
+        throw x_failure("translating coordinates", window);
+    return { x, y };
+}
+
+Rect XSession::geometry(WindowId window)
+{
+    XWindowAttributes attributes {};
+    ErrorTrap trap(m_display);
+    const Status status = XGetWindowAttributes(m_display, window, &attributes);
+    if (trap.failed() || !status)
+        throw x_failure("reading the geometry", window);
+    const Point origin = to_root(window, {});
+    return { origin.x, origin.y, attributes.width, attributes.height };
+}
+
+void XSession::move_resize(WindowId window, Rect root_geometry)
+{
+    XMoveResizeWindow(m_display, window, root_geometry.x, root_geometry.y, static_cast<unsigned>(root_geometry.width),
+        static_cast<unsigned>(root_geometry.height));
+    XSync(m_display, False);
+}
+
+bool XSession::wait_for_geometry(WindowId window, Rect root_geometry, const Deadline& deadline)
+{
+    while (geometry(window) != root_geometry) {
+        if (deadline.passed())
+            return false;
+        pause_briefly();
+    }
+    return true;
+}
+
+Image XSession::capture(WindowId window, Rect area)
+{
+    ErrorTrap trap(m_display);
+    const std::unique_ptr<XImage, ImageDeleter> image(XGetImage(m_display, window, area.x, area.y,
+        static_cast<unsigned>(area.width), static_cast<unsigned>(area.height), AllPlanes, ZPixmap));
+    if (trap.failed() || !image)
+        throw x_failure("reading pixels", window);
+    Image pixels(area.width, area.height);
+    const bool packed = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
+    for (int y = 0; y < area.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + y * image->bytes_per_line);
+        for (int x = 0; x < area.width; ++x) {
+            const unsigned long pixel = packed ? row[x] : XGetPixel(image.get(), x, y);
+            pixels.at(x, y) = { channel(pixel, image->red_mask), channel(pixel, image->green_mask),
+                channel(pixel, image->blue_mask) };
+        }
+    }
+    return pixels;
+}
+
+XSession::Capture XSession::wait_for_pixels(WindowId window, Rect area,
+    const std::function<bool(const Image&)>& matches, const Deadline& deadline)
+{
+    for (;;) {
+        Capture capture { false, this->capture(window, area) };
+        capture.matched = matches(capture.image);
+        if (capture.matched || deadline.passed())
+            return capture;
+        pause_briefly();
+    }
+}
+
+XSession::Capture XSession::wait_for_pixels(WindowId window, Rect area, const Image& expected, const Deadline& deadline)
+{
+    return wait_for_pixels(window, area, [&](const Image& image) { return image == expected; }, deadline);
+}
+
+void XSession::move_pointer(WindowId window, Point position)
+{
+    const Point at = to_root(window, position);
+    XTestFakeMotionEvent(m_display, -1, at.x, at.y, CurrentTime);
+    XSync(m_display, False);
+}
+
+void XSession::click(WindowId window, Point position, unsigned button)
+{
+    move_pointer(window, position);
+    XTestFakeButtonEvent(m_display, button, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, button, False, CurrentTime);
+    XSync(m_display, False);
+}
+
+void XSession::press_keys(std::initializer_list<std::string_view> keysyms)
+{
+    std::vector<unsigned> codes;
+    for (const std::string_view name : keysyms) {
+        const KeySym keysym = XStringToKeysym(std::string(name).c_str());
+        if (keysym == NoSymbol)
+            throw std::invalid_argument("no keysym is called " + std::string(name));
+        const KeyCode code = XKeysymToKeycode(m_display, keysym);
+        if (code == 0)
+            throw std::invalid_argument("the keyboard map has no key for " + std::string(name));
+        codes.push_back(code);
+    }
+    for (const unsigned code : codes)
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+        XTestFakeKeyEvent(m_display, *code, False, CurrentTime);
+    XSync(m_display, False);
+}
+
+void XSession::request_close(WindowId window)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom("WM_PROTOCOLS");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(atom("WM_DELETE_WINDOW"));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, window, False, NoEventMask, &event);
+    XSync(m_display, False);
+}
+
+bool XSession::round_trip(WindowId window, Point probe, const Deadline& deadline)
+{
+    const Rect spot { probe.x, probe.y, 1, 1 };
+    const Rgb before = capture(window, spot).at(0, 0);
+    const Rgb mark { static_cast<std::uint8_t>(before.r ^ 0x80), static_cast<std::uint8_t>(before.g ^ 0x55),
+        static_cast<std::uint8_t>(before.b ^ 0xaa) };
+
+    XWindowAttributes attributes {};
+    if (!XGetWindowAttributes(m_display, window, &attributes))
+        throw x_failure("reading the visual", window);
+    const Visual* visual = attributes.visual;
+    const GC gc = XCreateGC(m_display, window, 0, nullptr);
+    XSetForeground(m_display, gc,
+        compose(mark.r, visual->red_mask) | compose(mark.g, visual->green_mask) | compose(mark.b, visual->blue_mask));
+    XFillRectangle(m_display, window, gc, probe.x, probe.y, 1, 1);
+    XFreeGC(m_display, gc);
+    if (capture(window, spot).at(0, 0) != mark)
+        throw std::runtime_error("round trip: the probe is hidden (is another window above it?)");
+
+    // The server queues this Expose behind every event it delivered before, and
+    // the client repaints the spot only once it gets there.
+    XEvent expose {};
+    expose.xexpose.type = Expose;
+    expose.xexpose.window = window;
+    expose.xexpose.x = probe.x;
+    expose.xexpose.y = probe.y;
+    expose.xexpose.width = 1;
+    expose.xexpose.height = 1;
+    expose.xexpose.count = 0;
+    XSendEvent(m_display, window, False, ExposureMask, &expose);
+    return wait_for_pixels(window, spot, [&](const Image& image) { return image.at(0, 0) != mark; }, deadline).matched;
+}
+
+std::optional<std::string> XSession::clipboard_text(const Deadline& deadline)
+{
+    const Atom clipboard = atom("CLIPBOARD");
+    const Atom target = atom("UTF8_STRING");
+    const Atom property = atom("E2E_CLIPBOARD");
+    for (;;) {
+        if (XGetSelectionOwner(m_display, clipboard) != None) {
+            XConvertSelection(m_display, clipboard, target, property, m_own_window, CurrentTime);
+            XFlush(m_display);
+            XEvent event {};
+            while (!XCheckTypedWindowEvent(m_display, m_own_window, SelectionNotify, &event)) {
+                if (deadline.passed())
+                    return std::nullopt;
+                pollfd readable { ConnectionNumber(m_display), POLLIN, 0 };
+                poll(&readable, 1, deadline.remaining_ms());
+                XEventsQueued(m_display, QueuedAfterReading);
+            }
+            if (event.xselection.property != None) {
+                auto text = property_bytes(m_own_window, "E2E_CLIPBOARD");
+                XDeleteProperty(m_display, m_own_window, property);
+                if (text)
+                    return text;
+            }
+        }
+        if (deadline.passed())
+            return std::nullopt;
+        pause_briefly();
+    }
+}
+
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "deadline.h"
+#include "image.h"
+
+// Xlib's types, declared here so that tests see none of its macros.
+struct _XDisplay;
+
+namespace e2e {
+
+using WindowId = unsigned long;
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, Size size)
+{
+    return out << size.width << " x " << size.height;
+}
+
+// A client connection to an X server that looks at and drives other clients'
+// windows the way a user and a window manager would: it finds windows, reads
+// their pixels and properties, moves the pointer, clicks and types through
+// XTest, resizes windows and asks them to close. Positions of pointer and
+// pixels are in the window's client coordinates unless said otherwise.
+class XSession {
+public:
+    explicit XSession(const std::string& display_name);
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    Size screen_size() const;
+
+    // Mapped children of the root window, bottom to top.
+    std::vector<WindowId> top_level_windows();
+
+    // Waits until a mapped top-level window satisfies `matches`.
+    std::optional<WindowId> wait_for_window(const std::function<bool(WindowId)>& matches, const Deadline& deadline);
+
+    // Waits until the window is unmapped or destroyed.
+    bool wait_until_gone(WindowId window, const Deadline& deadline);
+
+    bool viewable(WindowId window);
+    // _NET_WM_NAME if the window has one, else WM_NAME.
+    std::string title(WindowId window);
+    // WM_CLASS: instance and class name.
+    std::pair<std::string, std::string> wm_class(WindowId window);
+    // The sizes of the images in _NET_WM_ICON, in the order stored.
+    std::vector<Size> icon_sizes(WindowId window);
+    std::optional<WindowId> transient_for(WindowId window);
+    // _NET_WM_PID: the process that says it owns the window.
+    std::optional<long> process_id(WindowId window);
+
+    // The client area in root coordinates.
+    Rect geometry(WindowId window);
+    void move_resize(WindowId window, Rect root_geometry);
+    // Waits until the window's client area is `root_geometry`.
+    bool wait_for_geometry(WindowId window, Rect root_geometry, const Deadline& deadline);
+
+    Image capture(WindowId window, Rect area);
+
+    struct Capture {
+        bool matched = false;
+        Image image; // the last one read
+    };
+    // Reads `area` again and again until `matches` holds for it or the deadline passes.
+    Capture wait_for_pixels(WindowId window, Rect area, const std::function<bool(const Image&)>& matches,
+        const Deadline& deadline);
+    Capture wait_for_pixels(WindowId window, Rect area, const Image& expected, const Deadline& deadline);
+
+    void move_pointer(WindowId window, Point position);
+    void click(WindowId window, Point position, unsigned button = 1);
+    // Presses the keys in order and releases them in reverse, e.g. {"Control_L", "c"}.
+    // Names are keysym names ("Return", "Escape", "space", "q").
+    void press_keys(std::initializer_list<std::string_view> keysyms);
+
+    // Sends WM_PROTOCOLS / WM_DELETE_WINDOW, as a window manager does when the
+    // user closes a window.
+    void request_close(WindowId window);
+
+    // Proves that the window's client has handled every event sent to it before
+    // this call: draws a mark at `probe` behind the client's back, sends an
+    // Expose for it and waits until the client has painted over the mark.
+    bool round_trip(WindowId window, Point probe, const Deadline& deadline);
+
+    // The CLIPBOARD selection as UTF8_STRING, once some client owns it.
+    std::optional<std::string> clipboard_text(const Deadline& deadline);
+
+private:
+    unsigned long atom(const char* name);
+    std::optional<std::string> property_bytes(WindowId window, const char* name);
+    void pause_briefly();
+    void drain_events();
+    Point to_root(WindowId window, Point position);
+
+    _XDisplay* m_display = nullptr;
+    WindowId m_root = 0;
+    WindowId m_own_window = 0; // receives the selections this session asks for
+};
+
+}

@@ -1,0 +1,96 @@
+#include "platform/icon_group.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "label_name.h"
+#include "platform/exception.h"
+#include "platform/executable_resources.h"
+
+namespace {
+
+TEST(IconGroup, ReadsTheProgramsSixIcons)
+{
+    const TExecutableResource* icon = find_executable_resource("ICON", "mainicon");
+    ASSERT_NE(icon, nullptr);
+    const std::vector<TIconImage> images = read_icon_group(icon->Bytes());
+    ASSERT_EQ(images.size(), 6u);
+    const int sizes[] = { 256, 128, 64, 48, 32, 16 };
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        SCOPED_TRACE(sizes[i]);
+        EXPECT_EQ(images[i].width, sizes[i]);
+        EXPECT_EQ(images[i].height, sizes[i]);
+        if (sizes[i] == 256) {
+            EXPECT_TRUE(images[i].png.starts_with("\x89PNG"));
+            continue;
+        }
+        ASSERT_EQ(images[i].rgba.size(), static_cast<std::size_t>(sizes[i] * sizes[i] * 4));
+        // The cub's face fills the middle: opaque there, with colour.
+        const std::size_t middle = (static_cast<std::size_t>(sizes[i] / 2) * sizes[i] + sizes[i] / 2) * 4;
+        EXPECT_EQ(images[i].rgba[middle + 3], 255);
+    }
+}
+
+// A one-entry icon file around a 2 × 2 image of the given bits per pixel.
+std::string tiny_icon(int bits, std::uint32_t declared_size = 0)
+{
+    std::string dib(40, '\0');
+    dib[0] = 40;
+    dib[4] = 2;
+    dib[8] = 4; // image and mask
+    dib[12] = 1;
+    dib[14] = static_cast<char>(bits);
+    dib.append(static_cast<std::size_t>(2 * 2 * bits / 8), '\x7f');
+    dib.append(8, '\0'); // the mask, rows padded to four bytes
+    const std::uint32_t size = declared_size ? declared_size : static_cast<std::uint32_t>(dib.size());
+    std::string file { 0, 0, 1, 0, 1, 0 };
+    const char entry[16] = { 2, 2, 0, 0, 1, 0, static_cast<char>(bits), 0,
+        static_cast<char>(size & 0xff), static_cast<char>(size >> 8), 0, 0, 22, 0, 0, 0 };
+    file.append(entry, sizeof entry);
+    return file + dib;
+}
+
+TEST(IconGroup, ReadsA32BitImageTopRowFirst)
+{
+    std::string file = tiny_icon(32);
+    // The bottom row comes first in the file: make its first pixel blue, half transparent.
+    file.replace(22 + 40, 4, std::string { '\xff', 0, 0, '\x80' });
+    const std::vector<TIconImage> images = read_icon_group(file);
+    ASSERT_EQ(images.size(), 1u);
+    const std::vector<std::uint8_t> bottom_left(images[0].rgba.begin() + 8, images[0].rgba.begin() + 12);
+    EXPECT_EQ(bottom_left, (std::vector<std::uint8_t> { 0, 0, 255, 128 }));
+}
+
+struct BadIcon {
+    const char* label;
+    std::string bytes;
+    const char* message;
+
+    friend void PrintTo(const BadIcon& row, std::ostream* out) { *out << row.label; }
+};
+
+class IconGroupRejects : public testing::TestWithParam<BadIcon> {};
+
+TEST_P(IconGroupRejects, NamesWhatIsWrong)
+{
+    try {
+        read_icon_group(GetParam().bytes);
+        FAIL() << "no error raised";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message(), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IconGroupRejects,
+    testing::Values(
+        BadIcon { "Empty", "", "Invalid icon: ends early" },
+        BadIcon { "Cursor", std::string { 0, 0, 2, 0, 1, 0 }, "Invalid icon: not an icon file" },
+        BadIcon { "NoImages", std::string { 0, 0, 1, 0, 0, 0 }, "Invalid icon: no images" },
+        BadIcon { "CutDirectory", std::string { 0, 0, 1, 0, 1, 0, 16 }, "Invalid icon: ends early" },
+        BadIcon { "ImageOutsideTheFile", tiny_icon(32, 5000), "Invalid icon: image 1 lies outside the file" },
+        BadIcon { "TwentyFourBits", tiny_icon(24), "Invalid icon: only 32-bit images are read" }),
+    LabelName());
+
+}
