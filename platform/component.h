@@ -27,8 +27,6 @@ public:
         m_components.push_back(std::move(component));
         return inserted;
     }
-    std::size_t ComponentCount() const noexcept { return m_components.size(); }
-    TComponent& Component(std::size_t index) const { return *m_components.at(index); }
 
     // Sets a property named in a stored description; false when the class has none of that name.
     virtual bool SetPublishedProperty(std::string_view name, const TFormValue& value);
