@@ -75,12 +75,19 @@ TEST_F(MainWindow, ClickShowsThePictureAndMoreClicksChangeNothing)
     EXPECT_EQ(more, expected) << "after more clicks: " << describe_difference(more, expected);
 }
 
-TEST_F(MainWindow, SpaceOnTheFocusedButtonShowsThePicture)
+// The button has the focus from the start; keyboard focus follows the pointer
+// here, so the pointer goes into the window first.
+class KeyOnTheFocusedButton : public MainWindow, public testing::WithParamInterface<const char*> {};
+
+TEST_P(KeyOnTheFocusedButton, ShowsThePicture)
 {
     m_session.move_pointer(m_window, k_background_spot);
-    m_session.press_keys({ "space" });
+    m_session.press_keys({ GetParam() });
     expect_picture_shown();
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyOnTheFocusedButton, testing::Values("space", "Return", "KP_Enter"),
+    [](const testing::TestParamInfo<const char*>& key) { return std::string(key.param); });
 
 TEST_F(MainWindow, PictureAndButtonStayInPlaceWhenTheWindowGrows)
 {

@@ -1,0 +1,43 @@
+#include "platform/application.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/button.h"
+#include "platform/exception.h"
+
+namespace {
+
+// Replaces the error dialog for one test.
+class ReportedErrors {
+public:
+    ReportedErrors()
+    {
+        Application->OnException = [this](TObject& sender, const std::exception& error) {
+            senders.push_back(&sender);
+            messages.emplace_back(error.what());
+        };
+    }
+    ~ReportedErrors() { Application->OnException = nullptr; }
+    ReportedErrors(const ReportedErrors&) = delete;
+    ReportedErrors& operator=(const ReportedErrors&) = delete;
+
+    std::vector<TObject*> senders;
+    std::vector<std::string> messages;
+};
+
+TEST(Application, WhatEscapesAHandlerGoesToOnExceptionAndTheProgramGoesOn)
+{
+    ReportedErrors reported;
+    TButton button;
+    button.OnClick = [](TObject&) { throw EResNotFound("Resource \"Leopard2\" not found"); };
+    Application->Dispatch(button, [&button] { button.Click(); });
+    Application->Dispatch(button, [] { throw 42; });
+    Application->Dispatch(button, [] {});
+    EXPECT_EQ(reported.messages, (std::vector<std::string> { "Resource \"Leopard2\" not found", "Unknown error" }));
+    EXPECT_EQ(reported.senders, (std::vector<TObject*> { &button, &button }));
+    EXPECT_FALSE(Application->Terminated());
+}
+
+}
