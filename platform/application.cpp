@@ -14,16 +14,15 @@ namespace {
 // cannot be made) ends the program with the message and a failure code.
 [[noreturn]] void report_uncaught_exception()
 {
-    const char* message = "unknown error";
     try {
-        if (std::exception_ptr error = std::current_exception())
+        if (const std::exception_ptr error = std::current_exception())
             std::rethrow_exception(error);
+        std::fputs("Terminated\n", stderr);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
-        std::_Exit(EXIT_FAILURE);
     } catch (...) {
+        std::fputs("Unknown error\n", stderr);
     }
-    std::fprintf(stderr, "%s\n", message);
     std::_Exit(EXIT_FAILURE);
 }
 
