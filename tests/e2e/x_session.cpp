@@ -189,7 +189,7 @@ bool XSession::wait_until_gone(WindowId window, const Deadline& deadline)
     return true;
 }
 
-std::optional<std::string> XSession::property_bytes(WindowId window, const char* name)
+std::optional<XSession::Property> XSession::read_property(WindowId window, const char* name)
 {
     Atom type = 0;
     int format = 0;
@@ -202,9 +202,23 @@ std::optional<std::string> XSession::property_bytes(WindowId window, const char*
     const XPointer<unsigned char> owned(data);
     if (trap.failed() || result != Success || type == None)
         return std::nullopt;
-    if (format != 8)
+    Property property { type, format, {}, {} };
+    if (format == 8)
+        property.bytes.assign(reinterpret_cast<const char*>(data), count);
+    else if (format == 32) // Xlib hands 32-bit items to the client as longs
+        property.cardinals.assign(reinterpret_cast<const unsigned long*>(data),
+            reinterpret_cast<const unsigned long*>(data) + count);
+    return property;
+}
+
+std::optional<std::string> XSession::property_bytes(WindowId window, const char* name)
+{
+    std::optional<Property> property = read_property(window, name);
+    if (!property)
+        return std::nullopt;
+    if (property->format != 8)
         throw std::runtime_error(std::string("property ") + name + " is not made of bytes");
-    return std::string(reinterpret_cast<const char*>(data), count);
+    return std::move(property->bytes);
 }
 
 std::string XSession::title(WindowId window)
@@ -228,24 +242,14 @@ std::pair<std::string, std::string> XSession::wm_class(WindowId window)
 
 std::vector<Size> XSession::icon_sizes(WindowId window)
 {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    ErrorTrap trap(m_display);
-    const int result = XGetWindowProperty(m_display, window, atom("_NET_WM_ICON"), 0, LONG_MAX / 4, False,
-        XA_CARDINAL, &type, &format, &count, &after, &data);
-    const XPointer<unsigned char> owned(data);
-    if (trap.failed() || result != Success)
-        throw x_failure("reading _NET_WM_ICON", window);
+    const std::optional<Property> property = read_property(window, "_NET_WM_ICON");
     std::vector<Size> sizes;
-    if (type != XA_CARDINAL || format != 32)
+    if (!property || property->type != XA_CARDINAL || property->format != 32)
         return sizes;
-    // Xlib hands 32-bit items to the client as longs: width, height, then
-    // width × height ARGB pixels, for each image in turn.
-    const auto* items = reinterpret_cast<const unsigned long*>(data);
-    unsigned long at = 0;
+    // Width, height, then width × height ARGB pixels, for each image in turn.
+    const std::vector<unsigned long>& items = property->cardinals;
+    const std::size_t count = items.size();
+    std::size_t at = 0;
     while (at + 2 <= count) {
         const unsigned long width = items[at];
         const unsigned long height = items[at + 1];
@@ -271,18 +275,10 @@ std::optional<WindowId> XSession::transient_for(WindowId window)
 
 std::optional<long> XSession::process_id(WindowId window)
 {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    ErrorTrap trap(m_display);
-    const int result = XGetWindowProperty(m_display, window, atom("_NET_WM_PID"), 0, 1, False, XA_CARDINAL, &type,
-        &format, &count, &after, &data);
-    const XPointer<unsigned char> owned(data);
-    if (trap.failed() || result != Success || type != XA_CARDINAL || format != 32 || count != 1)
+    const std::optional<Property> property = read_property(window, "_NET_WM_PID");
+    if (!property || property->type != XA_CARDINAL || property->format != 32 || property->cardinals.size() != 1)
         return std::nullopt;
-    return static_cast<long>(*reinterpret_cast<const unsigned long*>(data));
+    return static_cast<long>(property->cardinals.front());
 }
 
 Point XSession::to_root(WindowId window, Point position)

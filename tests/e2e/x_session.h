@@ -100,7 +100,17 @@ public:
     std::optional<std::string> clipboard_text(const Deadline& deadline);
 
 private:
+    // A window property as the server holds it: 8-bit items in bytes, 32-bit ones in cardinals.
+    struct Property {
+        unsigned long type = 0;
+        int format = 0;
+        std::string bytes;
+        std::vector<unsigned long> cardinals;
+    };
+
     unsigned long atom(const char* name);
+    // Nothing when the window has no such property or the server reports an error.
+    std::optional<Property> read_property(WindowId window, const char* name);
     std::optional<std::string> property_bytes(WindowId window, const char* name);
     void pause_briefly();
     void drain_events();

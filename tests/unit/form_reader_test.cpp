@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "label_name.h"
+#include "raised_message.h"
 #include "platform/application.h"
 #include "platform/button.h"
 #include "platform/form.h"
@@ -107,14 +108,9 @@ TEST(FormReader, RequiresADescriptionForDerivedFormsOnlyWhenAskedTo)
 
     RequireDerivedFormResource = true;
     TFormWithoutDescription strict;
-    try {
-        strict.ReadDescription();
-        FAIL() << "no error raised";
-    } catch (const EResNotFound& error) {
-        EXPECT_EQ(error.Message(),
-            "Form resource TFormWithoutDescription not found. For resourceless forms CreateNew constructor must be "
-            "used. See the global variable RequireDerivedFormResource.");
-    }
+    EXPECT_EQ(raised_message<EResNotFound>([&] { strict.ReadDescription(); }),
+        "Form resource TFormWithoutDescription not found. For resourceless forms CreateNew constructor must be "
+        "used. See the global variable RequireDerivedFormResource.");
     RequireDerivedFormResource = false;
 }
 
@@ -147,12 +143,7 @@ TEST_P(FormReaderRejects, NamesWhatDoesNotExist)
     TFormNode root = read_form_stream(find_executable_resource("RCDATA", "TFORM1")->Bytes());
     GetParam().change(root);
     TForm1 form;
-    try {
-        read_form(form, root);
-        FAIL() << "no error raised";
-    } catch (const EReadError& error) {
-        EXPECT_EQ(error.Message(), GetParam().message);
-    }
+    EXPECT_EQ(raised_message<EReadError>([&] { read_form(form, root); }), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FormReaderRejects,

@@ -12,6 +12,7 @@
 
 #include "embedded/tform1.h"
 #include "platform/form_text.h"
+#include "raised_message.h"
 
 static void PrintTo(const TFormNode& node, std::ostream* out)
 {
@@ -249,13 +250,10 @@ class MalformedStream : public testing::TestWithParam<TMalformedCase> {};
 TEST_P(MalformedStream, RaisesReadErrorNamingTheProblem)
 {
     const TMalformedCase& test = GetParam();
-    try {
-        read_form_stream(test.bytes);
-        FAIL() << "no error";
-    } catch (const EReadError& error) {
-        EXPECT_TRUE(error.Message().starts_with("Invalid form stream: ")) << error.Message();
-        EXPECT_NE(error.Message().find(test.message), std::string::npos) << error.Message();
-    }
+    const auto message = raised_message<EReadError>([&] { read_form_stream(test.bytes); });
+    ASSERT_TRUE(message) << "no error raised";
+    EXPECT_TRUE(message->starts_with("Invalid form stream: ")) << *message;
+    EXPECT_NE(message->find(test.message), std::string::npos) << *message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, MalformedStream,
@@ -296,17 +294,13 @@ TEST(Truncation, EveryProperPrefixRaisesReadError)
     ASSERT_EQ(read_form_stream(bytes), tree);
     for (std::size_t length = 1; length < bytes.size(); ++length) {
         const std::string_view prefix(bytes.data(), length);
-        try {
-            read_form_stream(prefix);
-            ADD_FAILURE() << "no error at length " << length;
-        } catch (const EReadError& error) {
-            const std::string& message = error.Message();
-            EXPECT_TRUE(message.starts_with("Invalid form stream: ends ")) << length << ": " << message;
-            // The offset names where the cut item starts, at most where the bytes run out.
-            const std::size_t at = message.rfind("(offset ");
-            ASSERT_NE(at, std::string::npos) << message;
-            EXPECT_LE(std::stoul(message.substr(at + 8)), length) << message;
-        }
+        const auto message = raised_message<EReadError>([&] { read_form_stream(prefix); });
+        ASSERT_TRUE(message) << "no error at length " << length;
+        EXPECT_TRUE(message->starts_with("Invalid form stream: ends ")) << length << ": " << *message;
+        // The offset names where the cut item starts, at most where the bytes run out.
+        const std::size_t at = message->rfind("(offset ");
+        ASSERT_NE(at, std::string::npos) << *message;
+        EXPECT_LE(std::stoul(message->substr(at + 8)), length) << *message;
     }
 }
 
@@ -314,13 +308,9 @@ TEST(Nesting, ThirtyTwoLevelsReadAndThirtyThreeDoNot)
 {
     EXPECT_EQ(read_form_stream(nested_stream(32)), nested(32));
     EXPECT_EQ(write_form_stream(nested(32)), nested_stream(32));
-    try {
-        read_form_stream(nested_stream(33));
-        FAIL() << "no error";
-    } catch (const EReadError& error) {
-        EXPECT_NE(error.Message().find("Invalid form stream: nesting deeper than 32 levels"), std::string::npos)
-            << error.Message();
-    }
+    const auto message = raised_message<EReadError>([] { read_form_stream(nested_stream(33)); });
+    ASSERT_TRUE(message) << "no error raised";
+    EXPECT_NE(message->find("Invalid form stream: nesting deeper than 32 levels"), std::string::npos) << *message;
 }
 
 struct TUnwritableCase {
@@ -336,12 +326,9 @@ class UnwritableTree : public testing::TestWithParam<TUnwritableCase> {};
 TEST_P(UnwritableTree, RaisesNamingTheProblem)
 {
     const TUnwritableCase& test = GetParam();
-    try {
-        write_form_stream(test.tree);
-        FAIL() << "no error";
-    } catch (const Exception& error) {
-        EXPECT_NE(error.Message().find(test.message), std::string::npos) << error.Message();
-    }
+    const auto message = raised_message<Exception>([&] { write_form_stream(test.tree); });
+    ASSERT_TRUE(message) << "no error raised";
+    EXPECT_NE(message->find(test.message), std::string::npos) << *message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, UnwritableTree,

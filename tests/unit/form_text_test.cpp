@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "raised_message.h"
+
 static void PrintTo(const TFormNode& node, std::ostream* out)
 {
     *out << '\n' << print_form_text(node);
@@ -135,12 +137,8 @@ TEST(TextNesting, ThirtyTwoLevelsParseAndThirtyThreeDoNot)
     for (const TFormNode* node = &deepest; !node->children.empty(); node = &node->children.front())
         ++levels;
     EXPECT_EQ(levels, 32);
-    try {
-        parse_form_text(nested_text(33));
-        FAIL() << "no error";
-    } catch (const EReadError& error) {
-        EXPECT_EQ(error.Message(), "line 33: nesting deeper than 32 levels");
-    }
+    EXPECT_EQ(raised_message<EReadError>([] { parse_form_text(nested_text(33)); }),
+        "line 33: nesting deeper than 32 levels");
 }
 
 struct TMalformedTextCase {
@@ -157,14 +155,10 @@ class MalformedText : public testing::TestWithParam<TMalformedTextCase> {};
 TEST_P(MalformedText, RaisesReadErrorWithLineAndCause)
 {
     const TMalformedTextCase& test = GetParam();
-    try {
-        parse_form_text(test.text, "unit1.form");
-        FAIL() << "no error";
-    } catch (const EReadError& error) {
-        const std::string where = "unit1.form:" + std::to_string(test.line) + ": ";
-        EXPECT_TRUE(error.Message().starts_with(where)) << error.Message();
-        EXPECT_NE(error.Message().find(test.cause), std::string::npos) << error.Message();
-    }
+    const auto message = raised_message<EReadError>([&] { parse_form_text(test.text, "unit1.form"); });
+    ASSERT_TRUE(message) << "no error raised";
+    EXPECT_TRUE(message->starts_with("unit1.form:" + std::to_string(test.line) + ": ")) << *message;
+    EXPECT_NE(message->find(test.cause), std::string::npos) << *message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, MalformedText,
@@ -199,12 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, MalformedText,
 
 TEST(TextErrors, WithoutASourceNameNameTheLine)
 {
-    try {
-        parse_form_text("object Form1: TForm1\n  Caption 'x'\nend\n");
-        FAIL() << "no error";
-    } catch (const EReadError& error) {
-        EXPECT_EQ(error.Message(), "line 2: expected '=' after property name Caption");
-    }
+    EXPECT_EQ(raised_message<EReadError>([] { parse_form_text("object Form1: TForm1\n  Caption 'x'\nend\n"); }),
+        "line 2: expected '=' after property name Caption");
 }
 
 }

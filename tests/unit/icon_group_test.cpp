@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "label_name.h"
+#include "raised_message.h"
 #include "platform/exception.h"
 #include "platform/executable_resources.h"
 
@@ -75,12 +76,7 @@ class IconGroupRejects : public testing::TestWithParam<BadIcon> {};
 
 TEST_P(IconGroupRejects, NamesWhatIsWrong)
 {
-    try {
-        read_icon_group(GetParam().bytes);
-        FAIL() << "no error raised";
-    } catch (const Exception& error) {
-        EXPECT_EQ(error.Message(), GetParam().message);
-    }
+    EXPECT_EQ(raised_message<Exception>([] { read_icon_group(GetParam().bytes); }), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IconGroupRejects,
