@@ -137,7 +137,7 @@ TEST(TextNesting, ThirtyTwoLevelsParseAndThirtyThreeDoNot)
     for (const TFormNode* node = &deepest; !node->children.empty(); node = &node->children.front())
         ++levels;
     EXPECT_EQ(levels, 32);
-    EXPECT_EQ(raised_message<EReadError>([] { parse_form_text(nested_text(33)); }),
+    EXPECT_EQ(raised_message<EReadError>([&] { parse_form_text(nested_text(33)); }),
         "line 33: nesting deeper than 32 levels");
 }
 
