@@ -81,7 +81,9 @@ void TForm::Show()
 {
     if (m_window)
         return;
-    m_window = window_system::create_form_peer(*this, Application->Icons());
+    std::unique_ptr<TFormPeer> window = window_system::create_form_peer(*this, Application->Icons());
+    m_window = window.get();
+    m_peer = std::move(window);
     for (TControl* control : m_controls)
         control->CreatePeer(*m_window);
     m_window->Show();
@@ -91,7 +93,8 @@ void TForm::Hide()
 {
     for (TControl* control : m_controls)
         control->DestroyPeer();
-    m_window.reset();
+    m_window = nullptr;
+    m_peer.reset();
 }
 
 void TForm::Close()

@@ -115,7 +115,9 @@ public:
 private:
     friend struct TFormProperties;
 
-    std::unique_ptr<TFormPeer> m_window;
+    // The window while the form is shown; m_peer owns it, so that changes of
+    // caption and bounds reach it as they reach any control's peer.
+    TFormPeer* m_window = nullptr;
     std::vector<TControl*> m_controls;
     std::string m_lib_version;
     TPosition m_position = TPosition::poDesigned;

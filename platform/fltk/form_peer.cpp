@@ -26,6 +26,7 @@ void set_icons(Fl_Window& window, std::span<const TIconImage> icons)
         else
             images.push_back(std::make_unique<Fl_RGB_Image>(icon.rgba.data(), icon.width, icon.height, 4));
     }
+    // An image FLTK cannot decode is left out; the window still gets the others.
     std::vector<const Fl_RGB_Image*> pointers;
     for (const auto& image : images)
         if (image->w() > 0 && image->h() > 0)
