@@ -26,22 +26,22 @@ namespace {
     std::_Exit(EXIT_FAILURE);
 }
 
-std::vector<TIconImage> load_main_icon()
-{
-    if (const TLResource* entry = ResourceList->Find("MAINICON"))
-        return read_icon_group(entry->Value());
-    if (const TExecutableResource* resource = find_executable_resource("ICON", "MAINICON"))
-        return read_icon_group(resource->Bytes());
-    return {};
-}
-
 }
 
 void TApplication::Initialize()
 {
     std::set_terminate(report_uncaught_exception);
     window_system::initialize();
-    m_icons = load_main_icon();
+    m_icons = LoadMainIcon();
+}
+
+std::vector<TIconImage> TApplication::LoadMainIcon()
+{
+    if (const TLResource* entry = ResourceList->Find("MAINICON"))
+        return read_icon_group(entry->Value());
+    if (const TExecutableResource* resource = find_executable_resource("ICON", "MAINICON"))
+        return read_icon_group(resource->Bytes());
+    return {};
 }
 
 void TApplication::Run()

@@ -17,9 +17,11 @@ using TExceptionEvent = std::function<void(TObject& sender, const std::exception
 // runs the event loop until the main form closes.
 class TApplication : public TComponent {
 public:
-    // Connects to the window system and loads the icon MAINICON: an entry of that
-    // name in ResourceList, else the executable's icon group.
+    // Connects to the window system and loads the application's icon.
     void Initialize();
+    // The icon MAINICON: an entry of that name in ResourceList, else the
+    // executable's icon group; no images when there is neither.
+    static std::vector<TIconImage> LoadMainIcon();
 
     // Makes a form of class T, owned by the application, into reference; the first
     // form made is the main form. The reference is set before the form reads its

@@ -6,6 +6,9 @@
 
 #include "platform/button.h"
 #include "platform/exception.h"
+#include "platform/resource_list.h"
+
+#include "icon_fixture.h"
 
 namespace {
 
@@ -38,6 +41,19 @@ TEST(Application, WhatEscapesAHandlerGoesToOnExceptionAndTheProgramGoesOn)
     EXPECT_EQ(reported.messages, (std::vector<std::string> { "Resource \"Leopard2\" not found", "Unknown error" }));
     EXPECT_EQ(reported.senders, (std::vector<TObject*> { &button, &button }));
     EXPECT_FALSE(Application->Terminated());
+}
+
+TEST(Application, TakesItsIconFromResourceListBeforeTheExecutable)
+{
+    const std::vector<TIconImage> from_executable = TApplication::LoadMainIcon();
+    ASSERT_EQ(from_executable.size(), 6u);
+    EXPECT_EQ(from_executable.front().width, 256);
+
+    const std::string icon = tiny_icon(32);
+    ResourceList->Add("mainicon", "ICO", { icon });
+    const std::vector<TIconImage> from_list = TApplication::LoadMainIcon();
+    ASSERT_EQ(from_list.size(), 1u);
+    EXPECT_EQ(from_list.front().width, 2);
 }
 
 }
