@@ -20,16 +20,3 @@ void TForm1::Button1Click(TObject&)
 {
     LoadPictureResource(Image1->Picture(), "Leopard");
 }
-
-const TFormClass& TForm1::FormClass() const
-{
-    static constexpr TPublishedField fields[] = {
-        published_field<&TForm1::Button1>("Button1"),
-        published_field<&TForm1::Image1>("Image1"),
-    };
-    static constexpr TPublishedMethod methods[] = {
-        published_method<&TForm1::Button1Click>("Button1Click"),
-    };
-    static constexpr TFormClass form_class { "TForm1", fields, methods };
-    return form_class;
-}
