@@ -1,17 +1,11 @@
 #include "executable_resources.h"
 
 #include "ascii.h"
+#include "resource_list.h"
 
 std::string TExecutableResource::Bytes() const
 {
-    std::size_t size = 0;
-    for (std::string_view piece : pieces)
-        size += piece.size();
-    std::string bytes;
-    bytes.reserve(size);
-    for (std::string_view piece : pieces)
-        bytes.append(piece);
-    return bytes;
+    return join_pieces(pieces);
 }
 
 const TExecutableResource* find_executable_resource(std::string_view type, std::string_view name)

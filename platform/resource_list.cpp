@@ -21,6 +21,17 @@ bool name_less(const std::unique_ptr<TLResource>& a, const std::unique_ptr<TLRes
 
 }
 
+std::string join_pieces(std::span<const std::string_view> pieces)
+{
+    const std::size_t size = std::accumulate(pieces.begin(), pieces.end(), std::size_t { 0 },
+        [](std::size_t sum, std::string_view piece) { return sum + piece.size(); });
+    std::string joined;
+    joined.reserve(size);
+    for (std::string_view piece : pieces)
+        joined.append(piece);
+    return joined;
+}
+
 int compare_resource_names(std::string_view a, std::string_view b) noexcept
 {
     const std::size_t common = std::min(a.size(), b.size());
@@ -44,13 +55,7 @@ void TLResourceList::Add(std::string_view name, std::string_view value_type, std
 {
     if (pieces.empty())
         return;
-    const std::size_t size = std::accumulate(pieces.begin(), pieces.end(), std::size_t{0},
-        [](std::size_t sum, std::string_view piece) { return sum + piece.size(); });
-    std::string value;
-    value.reserve(size);
-    for (std::string_view piece : pieces)
-        value.append(piece);
-    m_entries.push_back(std::make_unique<TLResource>(std::string(name), std::string(value_type), std::move(value)));
+    m_entries.push_back(std::make_unique<TLResource>(std::string(name), std::string(value_type), join_pieces(pieces)));
 }
 
 const TLResource* TLResourceList::Find(std::string_view name)
