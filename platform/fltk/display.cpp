@@ -6,6 +6,7 @@
 
 #include "platform/exception.h"
 #include "platform/window_system.h"
+#include "wm_ping.h"
 
 void window_system::initialize()
 {
@@ -21,6 +22,7 @@ void window_system::initialize()
     }
     fl_open_display(display);
     Fl::scheme("gtk+");
+    fltk::answer_wm_pings();
 }
 
 void window_system::wait_for_events()

@@ -10,6 +10,7 @@
 #include "platform/button.h"
 #include "platform/form.h"
 #include "platform/icon_group.h"
+#include "wm_ping.h"
 
 namespace fltk {
 
@@ -106,6 +107,7 @@ void FormPeer::Invalidate()
 void FormPeer::Show()
 {
     m_window->show();
+    advertise_wm_ping(*m_window);
     // The first control that takes the focus has it from the start.
     for (int i = 0; i < m_window->children(); ++i)
         if (m_window->child(i)->take_focus())

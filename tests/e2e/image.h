@@ -12,6 +12,7 @@ namespace e2e {
 struct Point {
     int x = 0;
     int y = 0;
+    bool operator==(const Point&) const = default;
 };
 
 struct Rect {

@@ -107,15 +107,11 @@ TEST_F(MainWindow, PictureAndButtonStayInPlaceWhenTheWindowGrows)
         SCOPED_TRACE(c.what);
         m_session.move_resize(m_window, c.geometry);
         ASSERT_TRUE(m_session.wait_for_geometry(m_window, c.geometry, Deadline(k_patience)));
-        const auto kept = m_session.wait_for_pixels(m_window, k_client, expected, Deadline(k_patience));
-        EXPECT_TRUE(kept.matched) << describe_difference(kept.image, expected);
-        const Rgb background = m_start.at(0, 0);
-        const Rect right_strip { k_client.width, 0, c.geometry.width - k_client.width, c.geometry.height };
-        const Rect bottom_strip { 0, k_client.height, c.geometry.width, c.geometry.height - k_client.height };
-        EXPECT_EQ(bounding_box_of_other(m_session.capture(m_window, right_strip), background), Rect {})
-            << "something is drawn right of the first client area";
-        EXPECT_EQ(bounding_box_of_other(m_session.capture(m_window, bottom_strip), background), Rect {})
-            << "something is drawn below the first client area";
+        // The area the window gained shows plain background, nothing else.
+        const Rect whole { 0, 0, c.geometry.width, c.geometry.height };
+        const Image grown = paste(Image(whole.width, whole.height, m_start.at(0, 0)), expected, { 0, 0 });
+        const auto kept = m_session.wait_for_pixels(m_window, whole, grown, Deadline(k_patience));
+        EXPECT_TRUE(kept.matched) << describe_difference(kept.image, grown);
     }
 }
 
@@ -157,8 +153,8 @@ TEST_F(MainWindow, EscapeLeavesTheWindowOpen)
 {
     m_session.move_pointer(m_window, k_background_spot);
     m_session.press_keys({ "Escape" });
-    // The program repaints only after it has handled the key; had the key
-    // closed the window, there would be nothing left to repaint.
+    // The program answers the ping only after it has handled the key; had the
+    // key closed the window, nothing would answer.
     settle();
     EXPECT_TRUE(m_session.viewable(m_window));
     EXPECT_TRUE(m_program.running());
@@ -171,6 +167,12 @@ TEST_F(MainWindow, TellsTheWindowManagerItsClassAndIcons)
     std::sort(sizes.begin(), sizes.end(), [](Size a, Size b) { return a.width < b.width; });
     const std::vector<Size> expected { { 16, 16 }, { 32, 32 }, { 48, 48 }, { 64, 64 }, { 128, 128 }, { 256, 256 } };
     EXPECT_EQ(sizes, expected);
+    // The window manager closes the window by message, and pings it to see
+    // whether the program still handles its events.
+    const std::vector<std::string> protocols = m_session.protocols(m_window);
+    for (const char* protocol : { "WM_DELETE_WINDOW", "_NET_WM_PING" })
+        EXPECT_NE(std::find(protocols.begin(), protocols.end(), protocol), protocols.end()) << protocol;
+    EXPECT_TRUE(m_session.answers_ping(m_window, Deadline(k_patience)));
 }
 
 class Closing : public MainWindow, public testing::WithParamInterface<int> { };

@@ -86,7 +86,7 @@ protected:
     void settle()
     {
         ASSERT_TRUE(m_session.round_trip(m_window, k_background_spot, Deadline(k_patience)))
-            << "the program did not repaint within " << k_patience.count() << " s";
+            << "the program did not answer a ping and repaint within " << k_patience.count() << " s";
     }
 
     XServer m_server;

@@ -1,5 +1,6 @@
 #include "x_session.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstdio>
@@ -263,6 +264,21 @@ std::vector<Size> XSession::icon_sizes(WindowId window)
     return sizes;
 }
 
+std::vector<std::string> XSession::protocols(WindowId window)
+{
+    const std::optional<Property> property = read_property(window, "WM_PROTOCOLS");
+    std::vector<std::string> names;
+    if (!property || property->type != XA_ATOM || property->format != 32)
+        return names;
+    for (const unsigned long item : property->cardinals) {
+        const XPointer<char> name(XGetAtomName(m_display, item));
+        if (!name)
+            throw std::runtime_error("WM_PROTOCOLS holds an atom the server does not know");
+        names.emplace_back(name.get());
+    }
+    return names;
+}
+
 std::optional<WindowId> XSession::transient_for(WindowId window)
 {
     Window owner = 0;
@@ -358,24 +374,59 @@ XSession::Capture XSession::wait_for_pixels(WindowId window, Rect area, const Im
     return wait_for_pixels(window, area, [&](const Image& image) { return image == expected; }, deadline);
 }
 
+// The server queues XTest input and may hand it to clients after requests
+// this session sends later, such as a round trip's Expose. So each fake event
+// waits until the server's own pointer or keyboard state shows it was handled.
+void XSession::wait_for_input(const std::function<bool()>& handled, const std::string& what)
+{
+    const Deadline deadline(10s);
+    while (!handled()) {
+        if (deadline.passed())
+            throw std::runtime_error("the server never handled the fake " + what);
+        pause_briefly();
+    }
+}
+
+XSession::PointerState XSession::pointer_state()
+{
+    Window root = 0;
+    Window child = 0;
+    PointerState state;
+    int window_x = 0;
+    int window_y = 0;
+    XQueryPointer(m_display, m_root, &root, &child, &state.at.x, &state.at.y, &window_x, &window_y, &state.mask);
+    return state;
+}
+
+bool XSession::key_down(unsigned code)
+{
+    char keys[32] {};
+    XQueryKeymap(m_display, keys);
+    return (static_cast<unsigned char>(keys[code / 8]) >> (code % 8) & 1U) != 0;
+}
+
 void XSession::move_pointer(WindowId window, Point position)
 {
     const Point at = to_root(window, position);
     XTestFakeMotionEvent(m_display, -1, at.x, at.y, CurrentTime);
-    XSync(m_display, False);
+    wait_for_input([&] { return pointer_state().at == at; }, "pointer motion");
 }
 
 void XSession::click(WindowId window, Point position, unsigned button)
 {
+    if (button < 1 || button > 5)
+        throw std::invalid_argument("the core protocol has pointer buttons 1 to 5 only");
+    const unsigned mask = Button1Mask << (button - 1);
     move_pointer(window, position);
     XTestFakeButtonEvent(m_display, button, True, CurrentTime);
+    wait_for_input([&] { return (pointer_state().mask & mask) != 0; }, "button press");
     XTestFakeButtonEvent(m_display, button, False, CurrentTime);
-    XSync(m_display, False);
+    wait_for_input([&] { return (pointer_state().mask & mask) == 0; }, "button release");
 }
 
 void XSession::press_keys(std::initializer_list<std::string_view> keysyms)
 {
-    std::vector<unsigned> codes;
+    std::vector<std::pair<std::string_view, unsigned>> keys;
     for (const std::string_view name : keysyms) {
         const KeySym keysym = XStringToKeysym(std::string(name).c_str());
         if (keysym == NoSymbol)
@@ -383,13 +434,16 @@ void XSession::press_keys(std::initializer_list<std::string_view> keysyms)
         const KeyCode code = XKeysymToKeycode(m_display, keysym);
         if (code == 0)
             throw std::invalid_argument("the keyboard map has no key for " + std::string(name));
-        codes.push_back(code);
+        keys.emplace_back(name, code);
     }
-    for (const unsigned code : codes)
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
-        XTestFakeKeyEvent(m_display, *code, False, CurrentTime);
-    XSync(m_display, False);
+    for (const auto& key : keys) {
+        XTestFakeKeyEvent(m_display, key.second, True, CurrentTime);
+        wait_for_input([&] { return key_down(key.second); }, "press of " + std::string(key.first));
+    }
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+        XTestFakeKeyEvent(m_display, key->second, False, CurrentTime);
+        wait_for_input([&] { return !key_down(key->second); }, "release of " + std::string(key->first));
+    }
 }
 
 void XSession::request_close(WindowId window)
@@ -405,7 +459,47 @@ void XSession::request_close(WindowId window)
     XSync(m_display, False);
 }
 
+bool XSession::answers_ping(WindowId window, const Deadline& deadline)
+{
+    const Atom protocols = atom("WM_PROTOCOLS");
+    const Atom ping = atom("_NET_WM_PING");
+    const long stamp = ++m_pings_sent;
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(ping);
+    event.xclient.data.l[1] = stamp;
+    event.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(m_display, window, False, NoEventMask, &event);
+    XFlush(m_display);
+    for (;;) {
+        XEvent reply {};
+        while (XCheckTypedWindowEvent(m_display, m_root, ClientMessage, &reply)) {
+            const auto& data = reply.xclient.data.l;
+            if (reply.xclient.message_type == protocols && static_cast<Atom>(data[0]) == ping && data[1] == stamp
+                && static_cast<WindowId>(data[2]) == window)
+                return true;
+        }
+        if (deadline.passed())
+            return false;
+        pollfd readable { ConnectionNumber(m_display), POLLIN, 0 };
+        poll(&readable, 1, std::min(deadline.remaining_ms(), 10));
+        XEventsQueued(m_display, QueuedAfterReading);
+    }
+}
+
+// The answered ping proves the events were handled, but their drawing may
+// still be to come, and a double-buffered window replaces all of its pixels
+// at each redraw. Any redraw that paints over the mark drawn after the answer
+// began after the events were handled, so it shows what they caused.
 bool XSession::round_trip(WindowId window, Point probe, const Deadline& deadline)
+{
+    return answers_ping(window, deadline) && repaint_probe(window, probe, deadline);
+}
+
+bool XSession::repaint_probe(WindowId window, Point probe, const Deadline& deadline)
 {
     const Rect spot { probe.x, probe.y, 1, 1 };
     const Rgb before = capture(window, spot).at(0, 0);
@@ -424,8 +518,8 @@ bool XSession::round_trip(WindowId window, Point probe, const Deadline& deadline
     if (capture(window, spot).at(0, 0) != mark)
         throw std::runtime_error("round trip: the probe is hidden (is another window above it?)");
 
-    // The server queues this Expose behind every event it delivered before, and
-    // the client repaints the spot only once it gets there.
+    // The client paints over the mark at its next redraw: for this Expose, or
+    // for damage it already had.
     XEvent expose {};
     expose.xexpose.type = Expose;
     expose.xexpose.window = window;

@@ -61,6 +61,8 @@ public:
     // The sizes of the images in _NET_WM_ICON, in the order stored.
     std::vector<Size> icon_sizes(WindowId window);
     std::optional<WindowId> transient_for(WindowId window);
+    // The names of the atoms in WM_PROTOCOLS.
+    std::vector<std::string> protocols(WindowId window);
     // _NET_WM_PID: the process that says it owns the window.
     std::optional<long> process_id(WindowId window);
 
@@ -91,9 +93,13 @@ public:
     // user closes a window.
     void request_close(WindowId window);
 
+    // Sends _NET_WM_PING, as a window manager does, and waits for the client's
+    // answer on the root window.
+    bool answers_ping(WindowId window, const Deadline& deadline);
+
     // Proves that the window's client has handled every event sent to it before
-    // this call: draws a mark at `probe` behind the client's back, sends an
-    // Expose for it and waits until the client has painted over the mark.
+    // this call and that the window shows what they caused: the client answers
+    // a ping, then paints over a mark drawn at `probe` behind its back.
     bool round_trip(WindowId window, Point probe, const Deadline& deadline);
 
     // The CLIPBOARD selection as UTF8_STRING, once some client owns it.
@@ -108,6 +114,15 @@ private:
         std::vector<unsigned long> cardinals;
     };
 
+    struct PointerState {
+        Point at; // in root coordinates
+        unsigned mask = 0; // buttons and modifiers held
+    };
+    PointerState pointer_state();
+    bool key_down(unsigned code);
+    void wait_for_input(const std::function<bool()>& handled, const std::string& what);
+    bool repaint_probe(WindowId window, Point probe, const Deadline& deadline);
+
     unsigned long atom(const char* name);
     // Nothing when the window has no such property or the server reports an error.
     std::optional<Property> read_property(WindowId window, const char* name);
@@ -119,6 +134,7 @@ private:
     _XDisplay* m_display = nullptr;
     WindowId m_root = 0;
     WindowId m_own_window = 0; // receives the selections this session asks for
+    long m_pings_sent = 0; // numbers each ping, so that an answer is matched to its ping
 };
 
 }
