@@ -12,12 +12,8 @@
 
 #include "embedded/tform1.h"
 #include "platform/form_text.h"
+#include "form_node_fixture.h"
 #include "raised_message.h"
-
-static void PrintTo(const TFormNode& node, std::ostream* out)
-{
-    *out << '\n' << print_form_text(node);
-}
 
 namespace {
 
@@ -37,11 +33,6 @@ static_assert(sizeof k_value_prefix - 1 == 11);
 std::string stream_with_value(std::string_view value_bytes)
 {
     return std::string(k_value_prefix) + std::string(value_bytes) + std::string("\0\0", 2);
-}
-
-TFormNode node_with_value(TFormValue value)
-{
-    return { "TX", "X", { { "P", std::move(value) } }, {} };
 }
 
 // Components named C nested depth levels deep, each the only child of the one before.

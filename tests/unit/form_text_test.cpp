@@ -7,12 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "form_node_fixture.h"
 #include "raised_message.h"
-
-static void PrintTo(const TFormNode& node, std::ostream* out)
-{
-    *out << '\n' << print_form_text(node);
-}
 
 namespace {
 
@@ -20,11 +16,6 @@ namespace {
 std::string text_with_value(const std::string& value)
 {
     return "object X: TX\n  P = " + value + "\nend\n";
-}
-
-TFormNode node_with_value(TFormValue value)
-{
-    return { "TX", "X", { { "P", std::move(value) } }, {} };
 }
 
 struct TValueCase {
