@@ -68,6 +68,16 @@ const TLResource* TLResourceList::Find(std::string_view name)
     return it->get();
 }
 
+void TLResourceList::Remove(const TLResource& entry) noexcept
+{
+    const auto it = std::ranges::find_if(m_entries, [&](const std::unique_ptr<TLResource>& e) { return e.get() == &entry; });
+    if (it == m_entries.end())
+        return;
+    if (static_cast<std::size_t>(it - m_entries.begin()) < m_sorted)
+        --m_sorted;
+    m_entries.erase(it);
+}
+
 void TLResourceList::sort_new_entries()
 {
     if (m_sorted == m_entries.size())

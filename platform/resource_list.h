@@ -38,6 +38,10 @@ public:
     // When several entries share a name, the one added first is found.
     const TLResource* Find(std::string_view name);
 
+    // Takes out and destroys that entry, so tests and fuzz targets can undo what
+    // they registered; an entry not in the list is left alone.
+    void Remove(const TLResource& entry) noexcept;
+
     std::size_t Count() const noexcept { return m_entries.size(); }
 
 private:
