@@ -1,7 +1,10 @@
 #include "jpeg_image.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include <jpeglib.h>
@@ -36,9 +39,26 @@ ErrorManager& error_manager(j_decompress_ptr cinfo)
     return *reinterpret_cast<ErrorManager*>(cinfo->err);
 }
 
+// A progressive file is decoded scan by scan. Real files have about ten scans;
+// files with thousands are valid yet take minutes, so past this many the file is
+// refused (the limit libjpeg-turbo's own tools suggest).
+constexpr int k_max_scans = 500;
+
+// What the decoder needs beside its whole-image buffers: a few rows of every
+// component at each stage. An estimate with room to spare; libjpeg itself holds
+// to max_memory_to_use for the exact figure.
+constexpr std::uint64_t k_working_rows = 64;
+
+enum class Conversion {
+    none,         // gray or RGB, as libjpeg gives it
+    cmyk,         // CMYK as stored: 0 is no ink
+    inverted_cmyk // Adobe's CMYK, stored inverted: 255 is no ink
+};
+
 struct HeaderFacts {
     bool grayscale = false;
     bool progressive = false;
+    Conversion conversion = Conversion::none;
 };
 
 bool read_header(j_decompress_ptr cinfo, const unsigned char* data, unsigned long size, HeaderFacts* facts)
@@ -50,27 +70,72 @@ bool read_header(j_decompress_ptr cinfo, const unsigned char* data, unsigned lon
     jpeg_read_header(cinfo, TRUE);
     facts->grayscale = cinfo->jpeg_color_space == JCS_GRAYSCALE;
     facts->progressive = jpeg_has_multiple_scans(cinfo);
+    // libjpeg turns YCCK into CMYK but neither into RGB: the layer does the last step.
+    if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK)
+        facts->conversion = cinfo->saw_Adobe_marker ? Conversion::inverted_cmyk : Conversion::cmyk;
     return true;
 }
 
-bool start_decompress(j_decompress_ptr cinfo, const HeaderFacts& facts, TJPEGPerformance performance)
+bool set_parameters(j_decompress_ptr cinfo, const HeaderFacts& facts, TJPEGPerformance performance)
 {
     if (setjmp(error_manager(cinfo).jump))
         return false;
     cinfo->scale_num = 1;
     cinfo->scale_denom = 1;
     cinfo->do_block_smoothing = FALSE;
-    cinfo->out_color_space = facts.grayscale ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo->out_color_space = facts.grayscale ? JCS_GRAYSCALE
+        : facts.conversion == Conversion::none ? JCS_RGB
+                                               : JCS_CMYK;
     cinfo->buffered_image = facts.progressive;
     if (performance == TJPEGPerformance::jpBestSpeed) {
         cinfo->dct_method = JDCT_IFAST;
         cinfo->dither_mode = JDITHER_ORDERED;
     }
+    jpeg_calc_output_dimensions(cinfo);
+    return true;
+}
+
+// The decoder's own memory for this file, from the header alone.
+std::uint64_t decoder_memory(j_decompress_ptr cinfo, const HeaderFacts& facts)
+{
+    std::uint64_t bytes = 0;
+    for (int i = 0; i < cinfo->num_components; ++i) {
+        const jpeg_component_info& component = cinfo->comp_info[i];
+        const auto blocks_wide = std::uint64_t { component.width_in_blocks } + static_cast<unsigned>(component.h_samp_factor);
+        const auto blocks_high = std::uint64_t { component.height_in_blocks } + static_cast<unsigned>(component.v_samp_factor);
+        bytes += k_working_rows * blocks_wide * DCTSIZE;
+        // A file of several scans keeps every coefficient of the picture until its last scan.
+        if (facts.progressive)
+            bytes += blocks_wide * blocks_high * sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
+bool start_decompress(j_decompress_ptr cinfo, long max_memory)
+{
+    if (setjmp(error_manager(cinfo).jump))
+        return false;
+    cinfo->mem->max_memory_to_use = max_memory;
     jpeg_start_decompress(cinfo);
     return true;
 }
 
-bool read_pixels(j_decompress_ptr cinfo, unsigned char* pixels, std::size_t stride)
+void convert_cmyk(const unsigned char* cmyk, unsigned char* rgb, JDIMENSION width, bool inverted)
+{
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        // As a fraction of white: what the ink lets through, times what the black lets through.
+        const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
+        for (int c = 0; c < 3; ++c) {
+            const unsigned through = inverted ? cmyk[c] : 255u - cmyk[c];
+            rgb[c] = static_cast<unsigned char>((through * k + 127) / 255);
+        }
+    }
+}
+
+// With a CMYK file, rows come into `cmyk_row` (four bytes a pixel) and are
+// converted into the RGB pixels.
+bool read_pixels(j_decompress_ptr cinfo, const HeaderFacts& facts, unsigned char* pixels, std::size_t stride,
+    unsigned char* cmyk_row)
 {
     if (setjmp(error_manager(cinfo).jump))
         return false;
@@ -78,16 +143,21 @@ bool read_pixels(j_decompress_ptr cinfo, unsigned char* pixels, std::size_t stri
         // All input is in memory: take in every scan, then make one output pass
         // over the finished picture instead of one per scan.
         int status;
-        do
+        do {
             status = jpeg_consume_input(cinfo);
-        while (status != JPEG_REACHED_EOI && status != JPEG_SUSPENDED);
+            if (cinfo->input_scan_number > k_max_scans)
+                return false;
+        } while (status != JPEG_REACHED_EOI && status != JPEG_SUSPENDED);
         jpeg_start_output(cinfo, cinfo->input_scan_number);
     }
     while (cinfo->output_scanline < cinfo->output_height) {
-        JSAMPROW row = pixels + cinfo->output_scanline * stride;
+        unsigned char* target = pixels + cinfo->output_scanline * stride;
+        JSAMPROW row = cmyk_row ? cmyk_row : target;
         // The memory source never suspends; no row would mean no progress.
         if (jpeg_read_scanlines(cinfo, &row, 1) != 1)
             return false;
+        if (cmyk_row)
+            convert_cmyk(cmyk_row, target, cinfo->output_width, facts.conversion == Conversion::inverted_cmyk);
     }
     if (cinfo->buffered_image)
         jpeg_finish_output(cinfo);
@@ -140,15 +210,30 @@ void TJpegImage::LoadFromStream(TStream& stream)
     HeaderFacts facts;
     if (!read_header(cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &facts))
         fail();
-    if (!start_decompress(cinfo, facts, m_performance))
+    if (!set_parameters(cinfo, facts, m_performance))
+        fail();
+
+    // The whole decode must fit in the memory limit. Checked from the header,
+    // in 64 bits, before the bitmap or the decoder's buffers exist; what is
+    // left after the bitmap is all libjpeg may take.
+    const bool cmyk = facts.conversion != Conversion::none;
+    const int channels = cmyk ? 3 : cinfo->output_components;
+    const std::uint64_t stride = std::uint64_t { cinfo->output_width } * static_cast<unsigned>(channels);
+    const std::uint64_t bitmap_bytes = stride * cinfo->output_height;
+    const std::uint64_t row_bytes = cmyk ? std::uint64_t { cinfo->output_width } * 4 : 0;
+    const std::uint64_t limit = std::min<std::uint64_t>(m_memory_limit, std::numeric_limits<long>::max());
+    if (bitmap_bytes + row_bytes + decoder_memory(cinfo, facts) > limit)
+        fail();
+    if (!start_decompress(cinfo, static_cast<long>(limit - bitmap_bytes - row_bytes)))
         fail();
 
     TBitmap bitmap;
     bitmap.width = static_cast<int>(cinfo->output_width);
     bitmap.height = static_cast<int>(cinfo->output_height);
-    bitmap.channels = cinfo->output_components;
-    bitmap.pixels.resize(bitmap.Stride() * static_cast<std::size_t>(bitmap.height));
-    if (!read_pixels(cinfo, bitmap.pixels.data(), bitmap.Stride()))
+    bitmap.channels = channels;
+    bitmap.pixels.resize(static_cast<std::size_t>(bitmap_bytes));
+    std::vector<unsigned char> cmyk_row(static_cast<std::size_t>(row_bytes));
+    if (!read_pixels(cinfo, facts, bitmap.pixels.data(), bitmap.Stride(), cmyk ? cmyk_row.data() : nullptr))
         fail();
     stream.Seek(0, TSeekOrigin::soEnd);
 

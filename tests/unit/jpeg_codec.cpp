@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -18,19 +19,21 @@ namespace {
     std::abort();
 }
 
-}
+// Damaged fixtures make libjpeg warn; like the layer, the reference goes on quietly.
+void ignore_warning(j_common_ptr, int) {}
 
-ReferenceImage reference_decode(std::string_view jpeg)
+ReferenceImage decode(std::string_view jpeg, bool cmyk)
 {
     jpeg_decompress_struct cinfo {};
     jpeg_error_mgr error {};
     cinfo.err = jpeg_std_error(&error);
     error.error_exit = abort_on_error;
+    error.emit_message = ignore_warning;
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
     jpeg_read_header(&cinfo, TRUE);
     cinfo.do_block_smoothing = FALSE;
-    cinfo.out_color_space = cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_start_decompress(&cinfo);
 
     ReferenceImage image;
@@ -48,7 +51,7 @@ ReferenceImage reference_decode(std::string_view jpeg)
     return image;
 }
 
-std::string encode_pattern(int width, int height, int channels, Encoding encoding)
+std::vector<std::uint8_t> pattern(int width, int height, int channels)
 {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * channels));
     for (int y = 0; y < height; ++y) {
@@ -60,7 +63,14 @@ std::string encode_pattern(int width, int height, int channels, Encoding encodin
             }
         }
     }
+    return pixels;
+}
 
+// Compresses the pixels; `set_up` chooses the colour space after the defaults are set.
+template<typename SetUp>
+std::string encode(const std::vector<std::uint8_t>& pixels, int width, int height, int channels,
+    J_COLOR_SPACE in_color_space, Encoding encoding, SetUp set_up)
+{
     jpeg_compress_struct cinfo {};
     jpeg_error_mgr error {};
     cinfo.err = jpeg_std_error(&error);
@@ -72,19 +82,90 @@ std::string encode_pattern(int width, int height, int channels, Encoding encodin
     cinfo.image_width = static_cast<JDIMENSION>(width);
     cinfo.image_height = static_cast<JDIMENSION>(height);
     cinfo.input_components = channels;
-    cinfo.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo.in_color_space = in_color_space;
     jpeg_set_defaults(&cinfo);
+    set_up(cinfo);
     jpeg_set_quality(&cinfo, 90, TRUE);
-    if (encoding == Encoding::progressive)
+    if (encoding == Encoding::progressive || encoding == Encoding::arithmetic_progressive)
         jpeg_simple_progression(&cinfo);
+    if (encoding == Encoding::arithmetic || encoding == Encoding::arithmetic_progressive)
+        cinfo.arith_code = TRUE;
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = pixels.data() + cinfo.next_scanline * static_cast<std::size_t>(width * channels);
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.data()) + cinfo.next_scanline * static_cast<std::size_t>(width * channels);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     std::string jpeg(reinterpret_cast<const char*>(buffer), size);
     std::free(buffer);
+    return jpeg;
+}
+
+std::size_t marker_offset(const std::string& jpeg, unsigned char marker, bool last)
+{
+    const std::string code { '\xFF', static_cast<char>(marker) };
+    const std::size_t at = last ? jpeg.rfind(code) : jpeg.find(code);
+    if (at == std::string::npos) {
+        std::fprintf(stderr, "test fixture: no marker FF %02X\n", marker);
+        std::abort();
+    }
+    return at;
+}
+
+}
+
+ReferenceImage reference_decode(std::string_view jpeg)
+{
+    return decode(jpeg, false);
+}
+
+ReferenceImage reference_decode_cmyk(std::string_view jpeg)
+{
+    return decode(jpeg, true);
+}
+
+std::string encode_pattern(int width, int height, int channels, Encoding encoding)
+{
+    return encode(pattern(width, height, channels), width, height, channels,
+        channels == 1 ? JCS_GRAYSCALE : JCS_RGB, encoding, [](jpeg_compress_struct&) {});
+}
+
+std::string encode_ink_pattern(int width, int height, Ink ink, Encoding encoding)
+{
+    return encode(pattern(width, height, 4), width, height, 4, JCS_CMYK, encoding, [ink](jpeg_compress_struct& cinfo) {
+        jpeg_set_colorspace(&cinfo, ink == Ink::adobe_ycck ? JCS_YCCK : JCS_CMYK);
+        cinfo.write_Adobe_marker = ink != Ink::plain_cmyk;
+    });
+}
+
+std::string with_declared_size(std::string jpeg, int width, int height)
+{
+    // Baseline, progressive and arithmetic frames alike: precision, then height and width.
+    std::size_t frame = std::string::npos;
+    for (const char marker : { '\xC0', '\xC1', '\xC2', '\xC9', '\xCA' })
+        if (const std::size_t at = jpeg.find(std::string { '\xFF', marker }); at < frame)
+            frame = at;
+    if (frame == std::string::npos) {
+        std::fprintf(stderr, "test fixture: no frame header\n");
+        std::abort();
+    }
+    jpeg[frame + 5] = static_cast<char>(height >> 8);
+    jpeg[frame + 6] = static_cast<char>(height);
+    jpeg[frame + 7] = static_cast<char>(width >> 8);
+    jpeg[frame + 8] = static_cast<char>(width);
+    return jpeg;
+}
+
+std::string with_last_scan_repeated(std::string jpeg, int copies)
+{
+    const std::size_t scan = marker_offset(jpeg, 0xDA, true);
+    const std::size_t end = marker_offset(jpeg, 0xD9, true);
+    const std::string last = jpeg.substr(scan, end - scan);
+    std::string repeated;
+    repeated.reserve(last.size() * static_cast<std::size_t>(copies));
+    for (int i = 0; i < copies; ++i)
+        repeated += last;
+    jpeg.insert(end, repeated);
     return jpeg;
 }

@@ -19,8 +19,26 @@ struct ReferenceImage {
 // smoothing, the library's default transform, RGB for colour).
 ReferenceImage reference_decode(std::string_view jpeg);
 
-enum class Encoding { baseline, progressive };
+// libjpeg's CMYK output as it comes (four bytes a pixel, no conversion).
+ReferenceImage reference_decode_cmyk(std::string_view jpeg);
+
+enum class Encoding { baseline, progressive, arithmetic, arithmetic_progressive };
 
 // A width × height test pattern (smooth gradients and a few hard edges), in gray
 // (1 channel) or colour (3).
 std::string encode_pattern(int width, int height, int channels, Encoding encoding);
+
+// How a four-colour file is stored: Adobe's inverted CMYK (as print tools write
+// it, with the APP14 marker), the same as YCCK, or plain CMYK without a marker.
+enum class Ink { adobe_cmyk, adobe_ycck, plain_cmyk };
+
+// The test pattern in four colour components.
+std::string encode_ink_pattern(int width, int height, Ink ink, Encoding encoding);
+
+// The same file with its frame header claiming another size; the scan data is
+// unchanged, so a decoder runs out of data early.
+std::string with_declared_size(std::string jpeg, int width, int height);
+
+// The same progressive file with its last scan repeated: still decodable, with
+// as many scans more as copies.
+std::string with_last_scan_repeated(std::string jpeg, int copies);
