@@ -6,6 +6,14 @@ namespace {
 
 constexpr std::string_view k_png_signature = "\x89PNG\r\n\x1a\n";
 
+// An icon file declares its images' sizes and places; a hostile one can declare
+// anything. Each entry is at most 256 × 256 (its size bytes cannot say more),
+// and these bound what a whole file may make us decode: a real application
+// icon has a dozen images at most.
+constexpr std::uint32_t k_max_images = 64;
+// Decoded RGBA bytes of all images together: sixteen images of 256 × 256.
+constexpr std::size_t k_max_total_bytes = std::size_t { 16 } * 256 * 256 * 4;
+
 [[noreturn]] void invalid(const std::string& what)
 {
     throw Exception("Invalid icon: " + what);
@@ -33,7 +41,8 @@ TIconImage read_dib(std::string_view dib, int width, int height)
     if (header < 40 || dib_width != width || dib_height != 2 * height || bits != 32 || compression != 0)
         invalid("only 32-bit images are read");
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (pixels * 4 > dib.size() - header)
+    // Both sizes come from the file: compare without a difference that could wrap.
+    if (std::size_t { header } + pixels * 4 > dib.size())
         invalid("image data ends early");
     TIconImage image { width, height, std::vector<std::uint8_t>(pixels * 4), {} };
     for (int y = 0; y < height; ++y) {
@@ -50,6 +59,23 @@ TIconImage read_dib(std::string_view dib, int width, int height)
     return image;
 }
 
+// The window system decodes PNG images itself: their header must declare the
+// size the directory gives, so that what it decodes is what was bounded here.
+void check_png_size(std::string_view png, int width, int height, std::uint32_t number)
+{
+    constexpr std::size_t header_end = 8 + 4 + 4 + 8;
+    if (png.size() < header_end || png.substr(12, 4) != "IHDR")
+        invalid("image " + std::to_string(number) + " is a PNG without a header");
+    const auto big_endian = [&](std::size_t offset) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = value << 8 | static_cast<std::uint8_t>(png[offset + i]);
+        return value;
+    };
+    if (big_endian(16) != static_cast<std::uint32_t>(width) || big_endian(20) != static_cast<std::uint32_t>(height))
+        invalid("image " + std::to_string(number) + " is not the size the directory gives");
+}
+
 }
 
 std::vector<TIconImage> read_icon_group(std::string_view bytes)
@@ -59,6 +85,9 @@ std::vector<TIconImage> read_icon_group(std::string_view bytes)
     const std::uint32_t count = le(bytes, 4, 2);
     if (count == 0)
         invalid("no images");
+    if (count > k_max_images)
+        invalid("more than " + std::to_string(k_max_images) + " images");
+    std::size_t total_bytes = 0;
     std::vector<TIconImage> images;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::size_t entry = 6 + 16 * std::size_t { i };
@@ -69,11 +98,16 @@ std::vector<TIconImage> read_icon_group(std::string_view bytes)
         const std::uint32_t offset = le(bytes, entry + 12, 4);
         if (offset > bytes.size() || size > bytes.size() - offset)
             invalid("image " + std::to_string(i + 1) + " lies outside the file");
+        total_bytes += static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+        if (total_bytes > k_max_total_bytes)
+            invalid("the images are larger than " + std::to_string(k_max_total_bytes >> 20) + " MiB together");
         const std::string_view data = bytes.substr(offset, size);
-        if (data.starts_with(k_png_signature))
+        if (data.starts_with(k_png_signature)) {
+            check_png_size(data, width, height, i + 1);
             images.push_back({ width, height, {}, std::string(data) });
-        else
+        } else {
             images.push_back(read_dib(data, width, height));
+        }
     }
     return images;
 }

@@ -46,6 +46,21 @@ TEST(IconGroup, ReadsA32BitImageTopRowFirst)
     EXPECT_EQ(bottom_left, (std::vector<std::uint8_t> { 0, 0, 255, 128 }));
 }
 
+TEST(IconGroup, ReadsUpToTheBoundsExactly)
+{
+    const std::vector<TIconImage> many = read_icon_group(icon_directory(64, 2, 2, icon_dib(2, 2)));
+    EXPECT_EQ(many.size(), 64u);
+    const std::vector<TIconImage> large = read_icon_group(icon_directory(16, 0, 0, icon_dib(256, 256)));
+    ASSERT_EQ(large.size(), 16u);
+    for (const TIconImage& image : large) {
+        EXPECT_EQ(image.width, 256);
+        EXPECT_EQ(image.rgba.size(), 256u * 256 * 4);
+    }
+    const std::vector<TIconImage> png = read_icon_group(icon_directory(1, 0, 0, png_header(256, 256)));
+    ASSERT_EQ(png.size(), 1u);
+    EXPECT_EQ(png[0].png, png_header(256, 256));
+}
+
 struct BadIcon {
     const char* label;
     std::string bytes;
@@ -68,7 +83,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, IconGroupRejects,
         BadIcon { "NoImages", std::string { 0, 0, 1, 0, 0, 0 }, "Invalid icon: no images" },
         BadIcon { "CutDirectory", std::string { 0, 0, 1, 0, 1, 0, 16 }, "Invalid icon: ends early" },
         BadIcon { "ImageOutsideTheFile", tiny_icon(32, 5000), "Invalid icon: image 1 lies outside the file" },
-        BadIcon { "TwentyFourBits", tiny_icon(24), "Invalid icon: only 32-bit images are read" }),
+        BadIcon { "TwentyFourBits", tiny_icon(24), "Invalid icon: only 32-bit images are read" },
+        // 42 bytes: the image's header says 40 bytes, but only 20 are there.
+        BadIcon { "HeaderLargerThanTheImage", icon_directory(1, 1, 1, icon_dib(1, 1).substr(0, 20)),
+            "Invalid icon: image data ends early" },
+        BadIcon { "PixelsCutShort", icon_directory(1, 16, 16, icon_dib(16, 16).substr(0, 40 + 16 * 16 * 4 - 1)),
+            "Invalid icon: image data ends early" },
+        BadIcon { "TooManyImages", icon_directory(65, 2, 2, icon_dib(2, 2)), "Invalid icon: more than 64 images" },
+        BadIcon { "TwoThousandImages", icon_directory(2000, 0, 0, icon_dib(256, 256)), "Invalid icon: more than 64 images" },
+        BadIcon { "TooLargeTogether", icon_directory(17, 0, 0, icon_dib(256, 256)),
+            "Invalid icon: the images are larger than 4 MiB together" },
+        BadIcon { "PngOfAnotherSize", icon_directory(1, 0, 0, png_header(65535, 65535)),
+            "Invalid icon: image 1 is not the size the directory gives" },
+        BadIcon { "PngWithoutHeader", icon_directory(1, 0, 0, "\x89PNG\r\n\x1a\n"),
+            "Invalid icon: image 1 is a PNG without a header" }),
     LabelName());
 
 }
