@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
 
 #include "form_stream.h"
 #include "published.h"
@@ -23,9 +25,21 @@ constexpr TPublishedProperty<TControl> k_properties[] = {
 
 }
 
+namespace {
+
+// A description may hold any 32-bit values. A size that would take the far edge
+// past the largest coordinate is cut there, so no edge or size overflows.
+int far_edge(int near, int size)
+{
+    const std::int64_t edge = std::int64_t { near } + std::max(size, 0);
+    return static_cast<int>(std::min<std::int64_t>(edge, std::numeric_limits<int>::max()));
+}
+
+}
+
 void TControl::SetBounds(int left, int top, int width, int height)
 {
-    const TRect bounds { left, top, left + std::max(width, 0), top + std::max(height, 0) };
+    const TRect bounds { left, top, far_edge(left, width), far_edge(top, height) };
     if (bounds == m_bounds)
         return;
     m_bounds = bounds;

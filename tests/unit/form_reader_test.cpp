@@ -168,6 +168,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormReaderRejects,
             "Field Image2 not found in TForm1" },
         BadDescription { "FieldOfAnotherType", [](TFormNode& root) { root.children[0].name = "Button1"; },
             "Field Button1 of TForm1 cannot hold a TImage" },
+        BadDescription { "WithoutTheImage", [](TFormNode& root) { root.children.erase(root.children.begin()); },
+            "Component Image1 not found in the description of TForm1" },
+        BadDescription { "WithoutAnyControl", [](TFormNode& root) { root.children.clear(); },
+            "Component Button1 not found in the description of TForm1" },
+        BadDescription { "TwoOfOneName", [](TFormNode& root) {
+                             root.children.push_back(root.children[1]);
+                             root.children.back().name = "BUTTON1";
+                         },
+            "A component named BUTTON1 already exists" },
         BadDescription { "ChildrenOfAControl", [](TFormNode& root) { root.children[1].children.push_back(root.children[0]); },
             "Button1 (TButton) cannot hold other controls" }),
     LabelName());
