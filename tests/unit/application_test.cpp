@@ -9,6 +9,7 @@
 #include "platform/resource_list.h"
 
 #include "icon_fixture.h"
+#include "scoped_state.h"
 
 namespace {
 
@@ -49,11 +50,19 @@ TEST(Application, TakesItsIconFromResourceListBeforeTheExecutable)
     ASSERT_EQ(from_executable.size(), 6u);
     EXPECT_EQ(from_executable.front().width, 256);
 
-    const std::string icon = tiny_icon(32);
-    ResourceList->Add("mainicon", "ICO", { icon });
+    const ScopedResource icon("mainicon", "ICO", tiny_icon(32));
     const std::vector<TIconImage> from_list = TApplication::LoadMainIcon();
     ASSERT_EQ(from_list.size(), 1u);
     EXPECT_EQ(from_list.front().width, 2);
+}
+
+TEST(Application, TheIconComesFromTheExecutableAgainOnceTheEntryIsGone)
+{
+    {
+        const ScopedResource icon("MainIcon", "ICO", tiny_icon(32));
+        ASSERT_EQ(TApplication::LoadMainIcon().size(), 1u);
+    }
+    EXPECT_EQ(TApplication::LoadMainIcon().size(), 6u);
 }
 
 }

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
+
 #include "label_name.h"
 #include "raised_message.h"
+#include "scoped_state.h"
 #include "platform/application.h"
 #include "platform/button.h"
 #include "platform/form.h"
@@ -82,8 +86,7 @@ TEST(FormReader, LooksInResourceListBeforeTheExecutable)
     EXPECT_EQ(from_executable.Caption(), "From the executable");
 
     const TFormNode listed { "TListedForm", "ListedForm", { { "Caption", TFormValue::of_string("From the list") } }, {} };
-    const std::string bytes = write_form_stream(listed);
-    ResourceList->Add("tlistedform", "RCDATA", { bytes });
+    const ScopedResource description("tlistedform", "RCDATA", write_form_stream(listed));
     TListedForm from_list;
     from_list.ReadDescription();
     EXPECT_EQ(from_list.Caption(), "From the list");
@@ -101,30 +104,77 @@ public:
 
 TEST(FormReader, RequiresADescriptionForDerivedFormsOnlyWhenAskedTo)
 {
-    RequireDerivedFormResource = false;
-    TFormWithoutDescription lenient;
-    EXPECT_NO_THROW(lenient.ReadDescription());
-    EXPECT_TRUE(lenient.Controls().empty());
-
-    RequireDerivedFormResource = true;
+    {
+        const ScopedValue lenient_switch(RequireDerivedFormResource, false);
+        TFormWithoutDescription lenient;
+        EXPECT_NO_THROW(lenient.ReadDescription());
+        EXPECT_TRUE(lenient.Controls().empty());
+    }
+    const ScopedValue strict_switch(RequireDerivedFormResource, true);
     TFormWithoutDescription strict;
     EXPECT_EQ(raised_message<EResNotFound>([&] { strict.ReadDescription(); }),
         "Form resource TFormWithoutDescription not found. For resourceless forms CreateNew constructor must be "
         "used. See the global variable RequireDerivedFormResource.");
-    RequireDerivedFormResource = false;
+    // The base class itself never needs one.
+    TForm plain;
+    EXPECT_NO_THROW(plain.ReadDescription());
 }
 
 TEST(FormReader, CreateFormClearsTheReferenceWhenTheFormCannotBeMade)
 {
-    RequireDerivedFormResource = true;
+    const ScopedValue strict_switch(RequireDerivedFormResource, true);
     TFormWithoutDescription* reference = nullptr;
     EXPECT_THROW(Application->CreateForm(reference), EResNotFound);
     EXPECT_EQ(reference, nullptr);
     EXPECT_EQ(Application->MainForm(), nullptr);
-    RequireDerivedFormResource = false;
 }
 
 TFormValue integer(std::int32_t value) { return TFormValue::of_integer(value); }
+
+TEST(FormReader, NamesClassesAndMembersWithoutRegardToCase)
+{
+    TFormNode root = read_form_stream(find_executable_resource("RCDATA", "TFORM1")->Bytes());
+    root.class_name = "tFORM1";
+    root.children[0].class_name = "TIMAGE";
+    root.children[1].name = "button1";
+    root.children[1].properties[5].value = TFormValue::of_identifier("BUTTON1CLICK");
+    root.children[1].properties[0].name = "LEFT";
+    TForm1 form;
+    read_form(form, root);
+    ASSERT_NE(form.Button1, nullptr);
+    ASSERT_NE(form.Image1, nullptr);
+    EXPECT_EQ(form.Button1->Left(), 56);
+    EXPECT_TRUE(form.Button1->OnClick);
+}
+
+// Every value of every enumeration a description may set, read to its own value.
+TEST(FormReader, ReadsEachEnumerationValueAsItself)
+{
+    const auto read_with = [](std::string_view property, std::string name) {
+        TFormNode root = read_form_stream(find_executable_resource("RCDATA", "TFORM1")->Bytes());
+        // Align is the image's; the others are the form's.
+        TFormNode& node = property == "Align" ? root.children[0] : root;
+        node.properties.push_back({ std::string(property), TFormValue::of_identifier(std::move(name)) });
+        auto form = std::make_unique<TForm1>();
+        read_form(*form, root);
+        return form;
+    };
+    const char* positions[] = { "poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
+        "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter" };
+    for (std::size_t i = 0; i < std::size(positions); ++i)
+        EXPECT_EQ(read_with("Position", positions[i])->Position(), static_cast<TPosition>(i)) << positions[i];
+    const char* styles[] = { "bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin" };
+    for (std::size_t i = 0; i < std::size(styles); ++i)
+        EXPECT_EQ(read_with("BorderStyle", styles[i])->BorderStyle(), static_cast<TFormBorderStyle>(i)) << styles[i];
+    const char* states[] = { "wsNormal", "wsMinimized", "wsMaximized" };
+    for (std::size_t i = 0; i < std::size(states); ++i)
+        EXPECT_EQ(read_with("WindowState", states[i])->WindowState(), static_cast<TWindowState>(i)) << states[i];
+    const char* aligns[] = { "alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient" };
+    for (std::size_t i = 0; i < std::size(aligns); ++i)
+        EXPECT_EQ(read_with("Align", aligns[i])->Image1->Align(), static_cast<TAlign>(i)) << aligns[i];
+    // Enumeration values, like every name, compare without regard to case.
+    EXPECT_EQ(read_with("Position", "POSCREENCENTER")->Position(), TPosition::poScreenCenter);
+}
 TFormValue identifier(std::string name) { return TFormValue::of_identifier(std::move(name)); }
 
 // The program's description with one thing changed.

@@ -22,7 +22,7 @@ namespace {
 // Damaged fixtures make libjpeg warn; like the layer, the reference goes on quietly.
 void ignore_warning(j_common_ptr, int) {}
 
-ReferenceImage decode(std::string_view jpeg, bool cmyk)
+ReferenceImage decode(std::string_view jpeg, bool cmyk, bool fast)
 {
     jpeg_decompress_struct cinfo {};
     jpeg_error_mgr error {};
@@ -33,6 +33,8 @@ ReferenceImage decode(std::string_view jpeg, bool cmyk)
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
     jpeg_read_header(&cinfo, TRUE);
     cinfo.do_block_smoothing = FALSE;
+    if (fast)
+        cinfo.dct_method = JDCT_IFAST;
     cinfo.out_color_space = cmyk ? JCS_CMYK : cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_start_decompress(&cinfo);
 
@@ -117,12 +119,17 @@ std::size_t marker_offset(const std::string& jpeg, unsigned char marker, bool la
 
 ReferenceImage reference_decode(std::string_view jpeg)
 {
-    return decode(jpeg, false);
+    return decode(jpeg, false, false);
+}
+
+ReferenceImage reference_decode_fast(std::string_view jpeg)
+{
+    return decode(jpeg, false, true);
 }
 
 ReferenceImage reference_decode_cmyk(std::string_view jpeg)
 {
-    return decode(jpeg, true);
+    return decode(jpeg, true, false);
 }
 
 std::string encode_pattern(int width, int height, int channels, Encoding encoding)

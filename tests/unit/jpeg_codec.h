@@ -19,6 +19,9 @@ struct ReferenceImage {
 // smoothing, the library's default transform, RGB for colour).
 ReferenceImage reference_decode(std::string_view jpeg);
 
+// The same with the fast integer transform, as a decoder that puts speed first.
+ReferenceImage reference_decode_fast(std::string_view jpeg);
+
 // libjpeg's CMYK output as it comes (four bytes a pixel, no conversion).
 ReferenceImage reference_decode_cmyk(std::string_view jpeg);
 

@@ -177,6 +177,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, JpegInk,
         InkCase { "ProgressiveAdobeYcck", Ink::adobe_ycck, Encoding::progressive }),
     LabelName());
 
+TEST(JpegImage, SpeedFirstUsesTheFastTransform)
+{
+    const std::string bytes = encode_pattern(64, 48, 3, Encoding::baseline);
+    const ReferenceImage quality = reference_decode(bytes);
+    const ReferenceImage fast = reference_decode_fast(bytes);
+    ASSERT_FALSE(quality.pixels == fast.pixels) << "the pattern does not tell the transforms apart";
+
+    TJpegImage image;
+    EXPECT_EQ(image.Performance(), TJPEGPerformance::jpBestQuality);
+    load(image, bytes);
+    EXPECT_TRUE(image.Bitmap().pixels == quality.pixels);
+    image.SetPerformance(TJPEGPerformance::jpBestSpeed);
+    load(image, bytes);
+    EXPECT_TRUE(image.Bitmap().pixels == fast.pixels);
+}
+
 TEST(JpegImage, ReadsArithmeticCodedFiles)
 {
     for (const int channels : { 1, 3 }) {

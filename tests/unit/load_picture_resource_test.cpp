@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "jpeg_codec.h"
 #include "label_name.h"
+#include "scoped_state.h"
 #include "platform/exception.h"
 #include "platform/jpeg_image.h"
 #include "platform/picture.h"
@@ -21,14 +23,14 @@ std::string_view leopard_bytes()
     return ResourceList->Find("Leopard")->Value();
 }
 
-// Registers bytes under a name of their own in the process-wide list.
-std::string register_bytes(std::string_view bytes, std::string_view type = "JPG")
-{
-    static int serial = 0;
-    std::string name = "Fixture" + std::to_string(++serial);
-    ResourceList->Add(name, type, { bytes });
-    return name;
-}
+// Bytes under a name of their own in the process-wide list, while the test runs.
+struct Registered : ScopedResource {
+    explicit Registered(std::string_view bytes, std::string_view type = "JPG")
+        : ScopedResource("Fixture" + std::to_string(++serial), type, bytes)
+    {
+    }
+    static inline int serial = 0;
+};
 
 const TJpegImage& jpeg_of(const TPicture& picture)
 {
@@ -79,8 +81,9 @@ TEST_P(LoadFixture, DecodesAndRecordsWhatTheFileWas)
 {
     const FixtureCase& c = GetParam();
     const std::string bytes = encode_pattern(37, 21, c.channels, c.encoding);
+    const Registered fixture(bytes);
     TPicture picture;
-    LoadPictureResource(picture, register_bytes(bytes));
+    LoadPictureResource(picture, fixture.Name());
     const TJpegImage& jpeg = jpeg_of(picture);
     EXPECT_EQ(jpeg.Grayscale(), c.channels == 1);
     EXPECT_EQ(jpeg.ProgressiveEncoding(), c.encoding == Encoding::progressive);
@@ -103,19 +106,22 @@ public:
     static inline int live = 0;
 };
 
-std::string register_counted(std::string_view bytes)
+// The format stays registered: the format list has no way back, and a second
+// registration would change nothing.
+Registered register_counted(std::string_view bytes)
 {
     static const bool registered = [] {
         PictureFormatList->Add("counted", "Counted JPEG", &make_graphic<CountedJpeg>);
         return true;
     }();
     (void)registered;
-    return register_bytes(bytes, "counted");
+    return Registered(bytes, "counted");
 }
 
 TEST(LoadPictureResource, EachLoadReplacesAndDestroysThePreviousGraphic)
 {
-    const std::string name = register_counted(leopard_bytes());
+    const Registered counted = register_counted(leopard_bytes());
+    const std::string& name = counted.Name();
     {
         TPicture picture;
         int changes = 0;
@@ -199,7 +205,8 @@ class LoadFailure : public testing::TestWithParam<FailureCase> {};
 TEST_P(LoadFailure, RaisesItsMessageAndKeepsThePreviousGraphic)
 {
     const FailureCase& c = GetParam();
-    const std::string name = c.bytes ? register_bytes(c.bytes(), c.type) : c.name;
+    const std::optional<Registered> fixture = c.bytes ? std::make_optional<Registered>(c.bytes(), c.type) : std::nullopt;
+    const std::string name = fixture ? fixture->Name() : c.name;
     TPicture picture;
     LoadPictureResource(picture, "Leopard");
     const TGraphic* before = picture.Graphic();
@@ -245,7 +252,8 @@ TEST_P(LoadDamaged, StillGivesAPictureOfTheDeclaredSize)
     if (GetParam().lose_restart)
         bytes.at(bytes.find("\xFF\xD0", 18893) + 1) = '\0';
     TPicture picture;
-    LoadPictureResource(picture, register_bytes(bytes));
+    const Registered fixture(bytes);
+    LoadPictureResource(picture, fixture.Name());
     const TBitmap& bitmap = jpeg_of(picture).Bitmap();
     EXPECT_EQ(bitmap.width, 142);
     EXPECT_EQ(bitmap.height, 128);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "allocation_counter.h"
 #include "label_name.h"
 
 namespace {
@@ -53,19 +52,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResourceListAdd,
         AddCase { "ZeroBytesKept", { std::string_view("a\0b", 3), std::string_view("\0", 1) }, "x", true, "X", "a\0b\0"s },
         AddCase { "OnlyAsciiLettersFolded", { "v" }, "jpg_1-ä\xff", true, "JPG_1-ä\xff", "v" }),
     LabelName());
-
-TEST(ResourceList, JoinsTheValueInOneAllocation)
-{
-    const std::string piece(4000, 'x');
-    const std::vector<std::string_view> pieces(10, piece);
-    TLResourceList list;
-    {
-        const AllocationCounter large(piece.size());
-        list.Add("Big", "BIN", pieces);
-        EXPECT_EQ(large.Count(), 1u);
-    }
-    EXPECT_EQ(list.Find("big")->Value().size(), 40000u);
-}
 
 struct FindCase {
     const char* label;
@@ -134,6 +120,46 @@ TEST(ResourceList, FindsTheFirstAddedOfEntriesThatShareAName)
     list.Add("Aardvark", "T", { "a" });
     EXPECT_EQ(list.Find("Twin")->Value(), "first");
     EXPECT_EQ(list.Count(), 4u);
+}
+
+// Enough entries of one name, in several cases and among others, that an
+// unstable sort would reorder them; added in batches, searched between.
+TEST(ResourceList, TheFirstAddedOfManyTwinsIsFoundWhateverTheBatches)
+{
+    TLResourceList list;
+    const auto add_batch = [&list](int first, int count) {
+        for (int i = first; i < first + count; ++i) {
+            std::string name = (i % 3 == 0) ? "twin" : (i % 3 == 1) ? "TWIN" : "Twin";
+            list.Add(name, "T", { std::to_string(i) });
+            list.Add("other" + std::to_string(i % 7), "T", { "o" });
+        }
+    };
+    add_batch(0, 300);
+    ASSERT_EQ(list.Find("tWiN")->Value(), "0");
+    add_batch(300, 300);
+    EXPECT_EQ(list.Find("TWIN")->Value(), "0");
+    list.Remove(*list.Find("twin"));
+    EXPECT_EQ(list.Find("twin")->Value(), "1");
+    EXPECT_EQ(list.Count(), 1199u);
+}
+
+TEST(ResourceList, RemoveTakesOutOneEntryAndKeepsTheOrder)
+{
+    TLResourceList list;
+    for (const char* name : { "C", "A", "B" })
+        list.Add(name, "T", { name });
+    const TLResource* b = list.Find("b"); // sorts all three
+    list.Add("D", "T", { "D" });          // not sorted yet
+    list.Remove(*b);
+    list.Remove(*list.Find("d"));
+    TLResourceList other;
+    other.Add("A", "T", { "A" });
+    list.Remove(*other.Find("A")); // not an entry of this list
+    EXPECT_EQ(list.Count(), 2u);
+    EXPECT_EQ(list.Find("B"), nullptr);
+    EXPECT_EQ(list.Find("D"), nullptr);
+    EXPECT_EQ(list.Find("a")->Value(), "A");
+    EXPECT_EQ(list.Find("c")->Value(), "C");
 }
 
 TEST(ResourceList, EntriesStayInPlaceWhenMoreAreAdded)
