@@ -4,6 +4,7 @@
 // icons, form streams and resource-list scripts are built byte by byte.
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -357,6 +358,12 @@ void write_forms(const fs::path& dir)
     };
     for (const auto& [name, tree] : trees)
         write_file(dir / name, write_form_stream(tree));
+
+    // Each integer type's edges, where the writer changes the type it picks.
+    std::vector<TFormProperty> edges;
+    for (const std::int32_t value : { 127, 128, -128, -129, 32767, 32768, -32768, -32769, INT32_MAX, INT32_MIN })
+        edges.push_back(prop("Tag", TFormValue::of_integer(value)));
+    write_file(dir / "integer-edges.bin", write_form_stream(form({ image(), button() }, std::move(edges))));
 
     TFormNode deep { "TPanel", "P", {}, {} };
     for (int level = 1; level < k_form_max_depth; ++level)

@@ -34,7 +34,7 @@ std::unique_ptr<TGraphic> make_bounded_jpeg()
     return image;
 }
 
-// The header as libjpeg reads it, apart from the layer.
+// The header as libjpeg itself reads it, independently of the layer.
 struct DeclaredHeader {
     bool readable = false;
     JDIMENSION width = 0;
