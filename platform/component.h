@@ -12,7 +12,8 @@ struct TFormValue;
 // An object with a name that may own other components. An owner destroys what it owns.
 class TComponent : public TObject {
 public:
-    explicit TComponent(TComponent* owner = nullptr) noexcept : m_owner(owner) {}
+    explicit TComponent(TComponent* owner = nullptr) noexcept
+        : m_owner(owner) {}
 
     TComponent* Owner() const noexcept { return m_owner; }
     const std::string& Name() const noexcept { return m_name; }

@@ -38,7 +38,8 @@ std::string count_of_bytes(std::size_t count)
 
 class TStreamReader {
 public:
-    explicit TStreamReader(std::span<const std::byte> bytes) : m_bytes(bytes) {}
+    explicit TStreamReader(std::span<const std::byte> bytes)
+        : m_bytes(bytes) {}
 
     TFormNode read()
     {
@@ -75,7 +76,7 @@ private:
     template<typename TWhere>
     std::string read_short_string(std::size_t start, TWhere where)
     {
-        if (!has(1) || !has(std::size_t{ 1 } + byte_at(m_pos)))
+        if (!has(1) || !has(std::size_t { 1 } + byte_at(m_pos)))
             fail("ends inside " + where(), start);
         const std::size_t length = byte_at(m_pos);
         std::string text = text_at(m_pos + 1, length);
@@ -95,7 +96,7 @@ private:
             fail("ends inside the value of " + where(), start);
         std::uint32_t value = 0;
         for (std::size_t i = 0; i < count; ++i)
-            value |= std::uint32_t{ byte_at(m_pos + i) } << (8 * i);
+            value |= std::uint32_t { byte_at(m_pos + i) } << (8 * i);
         m_pos += count;
         return value;
     }
@@ -110,8 +111,7 @@ private:
         if (node.class_name.empty())
             fail("empty class name of " + position(parent), start);
         node.name = read_short_string(m_pos, [&] {
-            return "the instance name of " + (parent ? "a " + node.class_name + " in " + describe(*parent)
-                                                     : "the root " + node.class_name);
+            return "the instance name of " + (parent ? "a " + node.class_name + " in " + describe(*parent) : "the root " + node.class_name);
         });
         read_properties(node);
         for (;;) {

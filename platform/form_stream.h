@@ -18,7 +18,12 @@ public:
 
 // One property value of a stored description.
 struct TFormValue {
-    enum class Kind { integer, boolean, identifier, string };
+    enum class Kind {
+        integer,
+        boolean,
+        identifier,
+        string
+    };
 
     Kind kind = Kind::integer;
     std::int32_t integer = 0;

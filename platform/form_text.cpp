@@ -89,7 +89,9 @@ bool is_valid_utf8(std::string_view text)
 // A cursor over one line, without its line break.
 class TLine {
 public:
-    TLine(std::string_view text, int number) : m_text(text), m_number(number) {}
+    TLine(std::string_view text, int number)
+        : m_text(text)
+        , m_number(number) {}
 
     int number() const { return m_number; }
 
@@ -147,7 +149,9 @@ private:
 
 class TTextParser {
 public:
-    TTextParser(std::string_view text, std::string_view source_name) : m_text(text), m_source_name(source_name)
+    TTextParser(std::string_view text, std::string_view source_name)
+        : m_text(text)
+        , m_source_name(source_name)
     {
         if (m_text.starts_with(k_byte_order_mark))
             m_text.remove_prefix(k_byte_order_mark.size());
@@ -296,7 +300,7 @@ private:
             fail(line.number(), "expected digits after '-' in property " + property);
         // Accumulating the magnitude in 64 bits, stopped just past the 32-bit
         // range, keeps any run of digits from overflowing.
-        constexpr std::int64_t k_limit = std::int64_t{ 1 } << 31;
+        constexpr std::int64_t k_limit = std::int64_t { 1 } << 31;
         std::int64_t magnitude = 0;
         while (is_digit(line.peek())) {
             magnitude = magnitude * 10 + (line.next() - '0');
@@ -334,8 +338,7 @@ private:
                         fail(line.number(), "character code out of range in property " + property);
                 }
                 if (code >= 0xD800 && code <= 0xDFFF)
-                    fail(line.number(), "character code #" + std::to_string(code)
-                            + " is a surrogate in property " + property);
+                    fail(line.number(), "character code #" + std::to_string(code) + " is a surrogate in property " + property);
                 append_utf8(text, code);
             } else {
                 break;

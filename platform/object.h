@@ -13,7 +13,11 @@ public:
 
 using TNotifyEvent = std::function<void(TObject& sender)>;
 
-enum class TProgressStage { psStarting, psRunning, psEnding };
+enum class TProgressStage {
+    psStarting,
+    psRunning,
+    psEnding
+};
 
 // percent is 0 at psStarting and 100 at psEnding.
 using TProgressEvent = std::function<void(TObject& sender, TProgressStage stage, int percent)>;

@@ -6,7 +6,11 @@
 
 #include "object.h"
 
-enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+enum class TSeekOrigin {
+    soBeginning,
+    soCurrent,
+    soEnd
+};
 
 // A sequence of bytes read from a position.
 class TStream : public TObject {
@@ -26,7 +30,8 @@ public:
 // A read-only stream over bytes that someone else owns and keeps alive.
 class TCustomMemoryStream : public TStream {
 public:
-    explicit TCustomMemoryStream(std::span<const std::byte> memory) noexcept : m_memory(memory) {}
+    explicit TCustomMemoryStream(std::span<const std::byte> memory) noexcept
+        : m_memory(memory) {}
 
     std::span<const std::byte> Memory() const noexcept { return m_memory; }
 

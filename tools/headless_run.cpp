@@ -44,7 +44,8 @@ int run(const std::string& program_path, const std::string& screenshot_path)
         [&](WindowId w) { return session.title(w) == "Resource" && session.process_id(w) == program.pid(); },
         Deadline(k_patience));
     if (!window) {
-        std::cerr << "headless_run: no window titled Resource appeared\n" << program.standard_error();
+        std::cerr << "headless_run: no window titled Resource appeared\n"
+                  << program.standard_error();
         return 1;
     }
     const auto drawn = session.wait_for_pixels(*window, k_client, shows_button_alone, Deadline(k_patience));
@@ -56,10 +57,12 @@ int run(const std::string& program_path, const std::string& screenshot_path)
 
     session.click(*window, { k_button.x + k_button.width / 2, k_button.y + k_button.height / 2 });
     const Image empty = drawn.image.crop(k_picture);
-    const auto loaded = session.wait_for_pixels(*window, k_picture, [&](const Image& area) { return area != empty; },
+    const auto loaded = session.wait_for_pixels(
+        *window, k_picture, [&](const Image& area) { return area != empty; },
         Deadline(k_patience));
     if (!loaded.matched) {
-        std::cerr << "headless_run: pressing Загрузить showed no picture\n" << program.standard_error();
+        std::cerr << "headless_run: pressing Загрузить showed no picture\n"
+                  << program.standard_error();
         return 1;
     }
     std::cout << "pressed Загрузить\n";

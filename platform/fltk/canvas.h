@@ -7,7 +7,9 @@ namespace fltk {
 // Paints at an origin in the window being drawn.
 class Canvas : public TCanvas {
 public:
-    Canvas(int x, int y) noexcept : m_x(x), m_y(y) {}
+    Canvas(int x, int y) noexcept
+        : m_x(x)
+        , m_y(y) {}
 
     void StretchDraw(const TRect& rect, const TBitmap& bitmap) override;
 

@@ -14,11 +14,11 @@
 // before the thumbnail's own EOI.
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <csetjmp>
 #include <string>
 #include <vector>
 
@@ -33,7 +33,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr int kWidth = 142;
 constexpr int kHeight = 128;
 constexpr size_t kFileSize = 38964;
-constexpr size_t kExifLen = 6294;     // segment lengths include the 2 length bytes
+constexpr size_t kExifLen = 6294;  // segment lengths include the 2 length bytes
 constexpr size_t kResLen = 8398;
 constexpr size_t kXmpLen = 3584;
 constexpr size_t kAdobeLen = 14;
@@ -238,9 +238,9 @@ DecodeResult decode_check(const Bytes& data) {
 // ---------------------------------------------------------------- parsing
 
 struct Segment {
-    int marker = 0;      // second marker byte
-    size_t offset = 0;   // offset of the 0xFF
-    size_t length = 0;   // JPEG length field (0 for SOI/EOI)
+    int marker = 0;     // second marker byte
+    size_t offset = 0;  // offset of the 0xFF
+    size_t length = 0;  // JPEG length field (0 for SOI/EOI)
 };
 
 size_t be16(const Bytes& b, size_t at) { return (static_cast<size_t>(b[at]) << 8) | b[at + 1]; }
@@ -381,7 +381,11 @@ struct Tiff {
     }
 };
 
-enum : int { kShort = 3, kLong = 4, kAscii = 2, kRational = 5, kUndefined = 7 };
+enum : int { kShort = 3,
+             kLong = 4,
+             kAscii = 2,
+             kRational = 5,
+             kUndefined = 7 };
 
 struct Entry {
     int tag, type;
@@ -389,14 +393,29 @@ struct Entry {
     Bytes value;  // raw big-endian value bytes
 };
 
-Entry e_short(int tag, unsigned v) { Bytes b; put16(b, v); b.push_back(0); b.push_back(0); return {tag, kShort, 1, b}; }
-Entry e_long(int tag, uint32_t v) { Bytes b; put32(b, v); return {tag, kLong, 1, b}; }
+Entry e_short(int tag, unsigned v) {
+    Bytes b;
+    put16(b, v);
+    b.push_back(0);
+    b.push_back(0);
+    return {tag, kShort, 1, b};
+}
+Entry e_long(int tag, uint32_t v) {
+    Bytes b;
+    put32(b, v);
+    return {tag, kLong, 1, b};
+}
 Entry e_ascii(int tag, const std::string& s) {
     Bytes b(s.begin(), s.end());
     b.push_back(0);
     return {tag, kAscii, static_cast<uint32_t>(b.size()), b};
 }
-Entry e_rational(int tag, uint32_t n, uint32_t d) { Bytes b; put32(b, n); put32(b, d); return {tag, kRational, 1, b}; }
+Entry e_rational(int tag, uint32_t n, uint32_t d) {
+    Bytes b;
+    put32(b, n);
+    put32(b, d);
+    return {tag, kRational, 1, b};
+}
 Entry e_undef(int tag, const Bytes& v) { return {tag, kUndefined, static_cast<uint32_t>(v.size()), v}; }
 
 // Writes an IFD at the current (even) position and its out-of-line values
@@ -447,17 +466,17 @@ Bytes exif_block(const Thumb* thumb, size_t thumb_len) {
     t.u32(8);
     std::vector<std::pair<int, size_t>> s0, s1;
     const std::vector<Entry> ifd0 = {
-        e_short(0x0100, kWidth),          // ImageWidth
-        e_short(0x0101, kHeight),         // ImageLength
-        e_ascii(0x010E, kTitle),          // ImageDescription
-        e_short(0x0112, 1),               // Orientation: top-left
-        e_rational(0x011A, 72, 1),        // XResolution
-        e_rational(0x011B, 72, 1),        // YResolution
-        e_short(0x0128, 2),               // ResolutionUnit: inch
-        e_ascii(0x0131, kSoftware),       // Software
-        e_ascii(0x0132, kExifDate),       // DateTime
-        e_short(0x0213, 1),               // YCbCrPositioning: centred
-        e_long(0x8769, 0),                // ExifIFD pointer, patched below
+        e_short(0x0100, kWidth),     // ImageWidth
+        e_short(0x0101, kHeight),    // ImageLength
+        e_ascii(0x010E, kTitle),     // ImageDescription
+        e_short(0x0112, 1),          // Orientation: top-left
+        e_rational(0x011A, 72, 1),   // XResolution
+        e_rational(0x011B, 72, 1),   // YResolution
+        e_short(0x0128, 2),          // ResolutionUnit: inch
+        e_ascii(0x0131, kSoftware),  // Software
+        e_ascii(0x0132, kExifDate),  // DateTime
+        e_short(0x0213, 1),          // YCbCrPositioning: centred
+        e_long(0x8769, 0),           // ExifIFD pointer, patched below
     };
     const size_t next0 = write_ifd(t, ifd0, &s0);
     t.align();
@@ -474,11 +493,11 @@ Bytes exif_block(const Thumb* thumb, size_t thumb_len) {
     t.align();
     t.set32(next0, static_cast<uint32_t>(t.b.size()));  // IFD1 follows
     const std::vector<Entry> ifd1 = {
-        e_short(0x0103, 6),         // Compression: JPEG thumbnail
+        e_short(0x0103, 6),  // Compression: JPEG thumbnail
         e_rational(0x011A, 72, 1),
         e_rational(0x011B, 72, 1),
         e_short(0x0128, 2),
-        e_long(0x0201, 0),          // JPEGInterchangeFormat, patched below
+        e_long(0x0201, 0),                                 // JPEGInterchangeFormat, patched below
         e_long(0x0202, static_cast<uint32_t>(thumb_len)),  // JPEGInterchangeFormatLength
     };
     write_ifd(t, ifd1, &s1);
@@ -524,11 +543,11 @@ void iptc(Bytes& b, int record, int dataset, const Bytes& v) {
 
 Bytes iptc_record() {
     Bytes b;
-    iptc(b, 1, 90, Bytes{0x1B, 0x25, 0x47});                    // coded character set: UTF-8
-    iptc(b, 2, 0, Bytes{0x00, 0x04});                           // record version 4
-    iptc(b, 2, 5, Bytes(kTitle, kTitle + std::strlen(kTitle)));  // object name (title)
-    iptc(b, 2, 55, Bytes{'2', '0', '2', '6', '1', '2', '1', '5'});  // date created
-    iptc(b, 2, 65, Bytes(kSoftware, kSoftware + std::strlen(kSoftware)));  // originating program
+    iptc(b, 1, 90, Bytes{0x1B, 0x25, 0x47});                                         // coded character set: UTF-8
+    iptc(b, 2, 0, Bytes{0x00, 0x04});                                                // record version 4
+    iptc(b, 2, 5, Bytes(kTitle, kTitle + std::strlen(kTitle)));                      // object name (title)
+    iptc(b, 2, 55, Bytes{'2', '0', '2', '6', '1', '2', '1', '5'});                   // date created
+    iptc(b, 2, 65, Bytes(kSoftware, kSoftware + std::strlen(kSoftware)));            // originating program
     iptc(b, 2, 120, Bytes(kDescription, kDescription + std::strlen(kDescription)));  // caption
     return b;
 }
@@ -574,13 +593,21 @@ Bytes xmp_block(size_t total_body) {
         "    xmlns:tiff='http://ns.adobe.com/tiff/1.0/'\n"
         "    xmlns:exif='http://ns.adobe.com/exif/1.0/'>\n"
         "   <dc:format>image/jpeg</dc:format>\n"
-        "   <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" + std::string(kTitle) +
+        "   <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" +
+        std::string(kTitle) +
         "</rdf:li></rdf:Alt></dc:title>\n"
-        "   <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>" + std::string(kDescription) +
+        "   <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>" +
+        std::string(kDescription) +
         "</rdf:li></rdf:Alt></dc:description>\n"
-        "   <xmp:CreatorTool>" + std::string(kSoftware) + "</xmp:CreatorTool>\n"
-        "   <xmp:CreateDate>" + std::string(kXmpDate) + "</xmp:CreateDate>\n"
-        "   <xmp:ModifyDate>" + std::string(kXmpDate) + "</xmp:ModifyDate>\n"
+        "   <xmp:CreatorTool>" +
+        std::string(kSoftware) +
+        "</xmp:CreatorTool>\n"
+        "   <xmp:CreateDate>" +
+        std::string(kXmpDate) +
+        "</xmp:CreateDate>\n"
+        "   <xmp:ModifyDate>" +
+        std::string(kXmpDate) +
+        "</xmp:ModifyDate>\n"
         "   <tiff:ImageWidth>142</tiff:ImageWidth>\n"
         "   <tiff:ImageLength>128</tiff:ImageLength>\n"
         "   <tiff:Orientation>1</tiff:Orientation>\n"
@@ -678,17 +705,28 @@ Fitted fit_main(const Image& img) {
 
 const char* marker_name(int m) {
     switch (m) {
-        case 0xD8: return "SOI";
-        case 0xE1: return "APP1";
-        case 0xED: return "APP13";
-        case 0xEE: return "APP14";
-        case 0xDB: return "DQT";
-        case 0xC0: return "SOF0";
-        case 0xDD: return "DRI";
-        case 0xC4: return "DHT";
-        case 0xDA: return "SOS";
-        case 0xD9: return "EOI";
-        default: return "?";
+        case 0xD8:
+            return "SOI";
+        case 0xE1:
+            return "APP1";
+        case 0xED:
+            return "APP13";
+        case 0xEE:
+            return "APP14";
+        case 0xDB:
+            return "DQT";
+        case 0xC0:
+            return "SOF0";
+        case 0xDD:
+            return "DRI";
+        case 0xC4:
+            return "DHT";
+        case 0xDA:
+            return "SOS";
+        case 0xD9:
+            return "EOI";
+        default:
+            return "?";
     }
 }
 
@@ -703,10 +741,11 @@ int verify(const Bytes& f) {
         }
     };
     const Parsed p = parse_jpeg(f);
-    struct Want { int marker; size_t length; };
-    const Want want[] = {{0xD8, 0},       {0xE1, kExifLen}, {0xED, kResLen}, {0xE1, kXmpLen},
-                         {0xEE, kAdobeLen}, {0xDB, kDqtLen}, {0xC0, kSofLen}, {0xDD, kDriLen},
-                         {0xC4, kDhtLen}, {0xDA, kSosLen}, {0xD9, 0}};
+    struct Want {
+        int marker;
+        size_t length;
+    };
+    const Want want[] = {{0xD8, 0}, {0xE1, kExifLen}, {0xED, kResLen}, {0xE1, kXmpLen}, {0xEE, kAdobeLen}, {0xDB, kDqtLen}, {0xC0, kSofLen}, {0xDD, kDriLen}, {0xC4, kDhtLen}, {0xDA, kSosLen}, {0xD9, 0}};
     std::printf("  #  marker      offset   length\n");
     for (size_t i = 0; i < p.segs.size(); ++i) {
         const Segment& s = p.segs[i];
@@ -723,14 +762,18 @@ int verify(const Bytes& f) {
     for (size_t i = p.entropy_begin; i < p.entropy_end; ++i) {
         if (f[i] != 0xFF) continue;
         const uint8_t n = (i + 1 < f.size()) ? f[i + 1] : 0;
-        if (n == 0x00) { ++stuffed; ++i; }
-        else if (n == 0xFF) ++fill;  // an 0xFF followed by another (or by EOI's) is fill
+        if (n == 0x00) {
+            ++stuffed;
+            ++i;
+        } else if (n == 0xFF)
+            ++fill;  // an 0xFF followed by another (or by EOI's) is fill
         else if (n >= 0xD0 && n <= 0xD7) {
             expect(n == 0xD0 + next_rst, "restart marker sequence");
             next_rst = (next_rst + 1) & 7;
             ++rst;
             ++i;
-        } else expect(false, "stray marker in entropy data");
+        } else
+            expect(false, "stray marker in entropy data");
     }
     const size_t elen = p.entropy_end - p.entropy_begin;
     std::printf("  entropy-coded data  offset %zu  length %zu  (RST markers %zu, fill bytes %zu, stuffed 0xFF00 %zu)\n",
@@ -829,9 +872,10 @@ int main(int argc, char** argv) {
     out.push_back(0xFF);
     out.push_back(0xD9);
 
-    std::printf("main picture: quality %d, %d quantisation entries lowered towards quality %d,"
-                " entropy data %zu + %zu fill bytes\n",
-                fit.quality, fit.tweaks, fit.quality + 1, fit.entropy, fill);
+    std::printf(
+        "main picture: quality %d, %d quantisation entries lowered towards quality %d,"
+        " entropy data %zu + %zu fill bytes\n",
+        fit.quality, fit.tweaks, fit.quality + 1, fit.entropy, fill);
     const QTables base = quality_tables(fit.quality);
     for (int i = 0; i < 2; ++i) {
         std::printf("  table %d:", i);
