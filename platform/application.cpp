@@ -65,9 +65,9 @@ void TApplication::Dispatch(TObject& sender, const std::function<void()>& handle
     try {
         handler();
     } catch (const std::exception& error) {
-        HandleException(sender, error);
+        report(sender, error);
     } catch (...) {
-        HandleException(sender, Exception("Unknown error"));
+        report(sender, Exception("Unknown error"));
     }
 }
 
@@ -77,7 +77,25 @@ void TApplication::HandleException(TObject& sender, const std::exception& error)
         OnException(sender, error);
         return;
     }
-    if (window_system::show_error_dialog(Title(), error.what()) == TErrorChoice::Quit)
+    show_error(error.what());
+}
+
+// An error in OnException itself goes to the dialog, not back to OnException,
+// which would only raise again.
+void TApplication::report(TObject& sender, const std::exception& error) noexcept
+{
+    try {
+        HandleException(sender, error);
+    } catch (const std::exception& raised) {
+        show_error(raised.what());
+    } catch (...) {
+        show_error("Unknown error");
+    }
+}
+
+void TApplication::show_error(std::string_view message)
+{
+    if (window_system::show_error_dialog(Title(), message) == TErrorChoice::Quit)
         Terminate();
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "component.h"
@@ -51,7 +52,8 @@ public:
     std::string Title() const;
 
     // Runs an event handler; what escapes it goes to HandleException, so that
-    // nothing unwinds into the window system.
+    // nothing unwinds into the window system. What OnException raises in turn
+    // is shown by the error dialog.
     void Dispatch(TObject& sender, const std::function<void()>& handler) noexcept;
     // OnException when set, else the error dialog: going on, or ending the program.
     void HandleException(TObject& sender, const std::exception& error);
@@ -61,6 +63,8 @@ public:
 
 private:
     void adopt_form(std::unique_ptr<TForm> form);
+    void report(TObject& sender, const std::exception& error) noexcept;
+    void show_error(std::string_view message);
 
     TForm* m_main_form = nullptr;
     std::vector<TIconImage> m_icons;

@@ -21,6 +21,8 @@ public:
 
     TNotifyEvent OnClick;
 
+    bool CanFocus() const noexcept override { return true; }
+
     void CreatePeer(TFormPeer& parent) override;
     bool SetPublishedProperty(std::string_view name, const TFormValue& value) override;
     TNotifyEvent* PublishedEvent(std::string_view name) override;

@@ -45,6 +45,9 @@ public:
     void Invalidate();
     virtual void Paint(TCanvas&) {}
 
+    // Whether the control takes the keyboard focus.
+    virtual bool CanFocus() const noexcept { return false; }
+
     virtual void CreatePeer(TFormPeer& parent) = 0;
     void DestroyPeer() noexcept { m_peer.reset(); }
     TControlPeer* Peer() const noexcept { return m_peer.get(); }

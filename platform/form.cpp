@@ -1,9 +1,11 @@
 #include "form.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
 #include "application.h"
+#include "button.h"
 #include "exception.h"
 #include "executable_resources.h"
 #include "form_reader.h"
@@ -31,6 +33,13 @@ std::optional<std::string> find_description(std::string_view class_name)
     if (const TExecutableResource* resource = find_executable_resource("RCDATA", class_name))
         return resource->Bytes();
     return std::nullopt;
+}
+
+// The application a form belongs to: its owner when that is one, else the process's.
+TApplication& application_of(const TForm& form)
+{
+    auto* owner = dynamic_cast<TApplication*>(form.Owner());
+    return owner ? *owner : *Application;
 }
 
 }
@@ -79,28 +88,47 @@ void TForm::InsertControl(std::unique_ptr<TControl> control)
 
 void TForm::Show()
 {
-    if (m_window)
+    if (m_peer)
         return;
-    std::unique_ptr<TFormPeer> window = window_system::create_form_peer(*this, Application->Icons());
-    m_window = window.get();
+    // The form's peer is its window, so that changes of caption and bounds reach
+    // it as they reach any control's peer.
+    std::unique_ptr<TFormPeer> window = window_system::create_form_peer(*this, application_of(*this).Icons());
+    TFormPeer& shown = *window;
     m_peer = std::move(window);
     for (TControl* control : m_controls)
-        control->CreatePeer(*m_window);
-    m_window->Show();
+        control->CreatePeer(shown);
+    shown.Show();
+    const auto focusable = std::ranges::find_if(m_controls, [](const TControl* control) { return control->CanFocus(); });
+    if (focusable != m_controls.end())
+        (*focusable)->Peer()->SetFocus();
 }
 
 void TForm::Hide()
 {
     for (TControl* control : m_controls)
         control->DestroyPeer();
-    m_window = nullptr;
+    if (m_peer)
+        static_cast<TFormPeer&>(*m_peer).Hide();
     m_peer.reset();
+}
+
+bool TForm::DialogKey(TDialogKey key)
+{
+    for (TControl* control : m_controls) {
+        auto* button = dynamic_cast<TButton*>(control);
+        if (button && (key == TDialogKey::Enter ? button->Default() : button->Cancel())) {
+            application_of(*this).Dispatch(*button, [button] { button->Click(); });
+            return true;
+        }
+    }
+    return false;
 }
 
 void TForm::Close()
 {
-    if (Application->MainForm() == this)
-        Application->Terminate();
+    TApplication& application = application_of(*this);
+    if (application.MainForm() == this)
+        application.Terminate();
     else
         Hide();
 }

@@ -69,6 +69,7 @@ enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWind
 enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
 using TBorderIcons = unsigned;
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum class TDialogKey { Enter, Escape };
 
 // When true, a form of a class derived from TForm cannot be made without a stored description.
 inline bool RequireDerivedFormResource = false;
@@ -99,12 +100,19 @@ public:
     std::span<TControl* const> Controls() const noexcept { return m_controls; }
     void InsertControl(std::unique_ptr<TControl> control);
 
-    // Makes the window and the peers of its controls; they live until Hide.
+    // Makes the window and the peers of its controls, and gives the focus to the
+    // first control that takes it; they live until Hide.
     void Show();
-    bool Visible() const noexcept { return m_window != nullptr; }
-    // Closing the application's main form terminates the application; any other form hides.
+    bool Visible() const noexcept { return m_peer != nullptr; }
+    // Closing the main form of the application that owns it terminates that
+    // application; any other form hides.
     void Close();
     void Hide();
+
+    // Enter presses the form's default button, Escape its cancel button, through
+    // the application's dispatch; false when there is no such button. Escape
+    // never closes the form.
+    bool DialogKey(TDialogKey key);
 
     virtual const TFormClass& FormClass() const;
 
@@ -115,9 +123,6 @@ public:
 private:
     friend struct TFormProperties;
 
-    // The window while the form is shown; m_peer owns it, so that changes of
-    // caption and bounds reach it as they reach any control's peer.
-    TFormPeer* m_window = nullptr;
     std::vector<TControl*> m_controls;
     std::string m_lib_version;
     TPosition m_position = TPosition::poDesigned;

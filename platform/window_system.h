@@ -19,6 +19,8 @@ public:
     virtual void Update() = 0;
     // The control must be painted again.
     virtual void Invalidate() = 0;
+    // The control takes the keyboard focus.
+    virtual void SetFocus() = 0;
 };
 
 class TFormPeer : public TControlPeer {

@@ -7,7 +7,6 @@
 #include <FL/Fl_RGB_Image.H>
 
 #include "platform/application.h"
-#include "platform/button.h"
 #include "platform/form.h"
 #include "platform/icon_group.h"
 #include "wm_ping.h"
@@ -56,11 +55,11 @@ int FormWindow::handle(int event)
 {
     if (event == FL_SHORTCUT) {
         const int key = Fl::event_key();
-        if ((key == FL_Enter || key == FL_KP_Enter) && press_button(true))
+        if ((key == FL_Enter || key == FL_KP_Enter) && m_form.DialogKey(TDialogKey::Enter))
             return 1;
-        // Escape presses a cancel button if there is one; it never closes the window.
+        // Taken here whether or not a cancel button pressed: FLTK's default would close the window.
         if (key == FL_Escape) {
-            press_button(false);
+            m_form.DialogKey(TDialogKey::Escape);
             return 1;
         }
     }
@@ -70,21 +69,7 @@ int FormWindow::handle(int event)
 void FormWindow::close_requested(Fl_Widget*, void* data)
 {
     auto& window = *static_cast<FormWindow*>(data);
-    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape)
-        return;
     Application->Dispatch(window.m_form, [&window] { window.m_form.Close(); });
-}
-
-bool FormWindow::press_button(bool default_button)
-{
-    for (TControl* control : m_form.Controls()) {
-        auto* button = dynamic_cast<TButton*>(control);
-        if (button && (default_button ? button->Default() : button->Cancel())) {
-            Application->Dispatch(*button, [button] { button->Click(); });
-            return true;
-        }
-    }
-    return false;
 }
 
 FormPeer::FormPeer(TForm& form, std::span<const TIconImage> icons)
@@ -104,14 +89,15 @@ void FormPeer::Invalidate()
     m_window->redraw();
 }
 
+void FormPeer::SetFocus()
+{
+    m_window->take_focus();
+}
+
 void FormPeer::Show()
 {
     m_window->show();
     advertise_wm_ping(*m_window);
-    // The first control that takes the focus has it from the start.
-    for (int i = 0; i < m_window->children(); ++i)
-        if (m_window->child(i)->take_focus())
-            break;
 }
 
 void FormPeer::Hide()

@@ -21,7 +21,6 @@ public:
 
 private:
     static void close_requested(Fl_Widget* widget, void* data);
-    bool press_button(bool default_button);
 
     TForm& m_form;
 };
@@ -32,6 +31,7 @@ public:
 
     void Update() override;
     void Invalidate() override;
+    void SetFocus() override;
     void Show() override;
     void Hide() override;
 
@@ -61,6 +61,8 @@ public:
     ChildPeer& operator=(const ChildPeer&) = delete;
 
     Widget& widget() noexcept { return *m_widget; }
+
+    void SetFocus() override { m_widget->take_focus(); }
 
 private:
     std::unique_ptr<Widget> m_widget;
