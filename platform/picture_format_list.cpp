@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ascii.h"
 #include "jpeg_image.h"
 
 namespace {
@@ -15,15 +16,6 @@ struct LayerFormat {
 constexpr LayerFormat k_layer_formats[] = {
     { "jpeg;jpg;jpe;jfif", "JPEG Image File", &make_graphic<TJpegImage> },
 };
-
-// The program runs in the C locale, where lower-casing is ASCII lower-casing.
-std::string lower_case(std::string_view text)
-{
-    std::string result(text);
-    std::ranges::transform(result, result.begin(),
-        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return result;
-}
 
 bool lists_extension(std::string_view extensions, std::string_view extension)
 {
@@ -48,7 +40,8 @@ const TPictureFormat* TPictureFormatList::FindExt(std::string_view extension) co
 {
     if (extension.starts_with('.'))
         extension.remove_prefix(1);
-    const std::string wanted = lower_case(extension);
+    // The program runs in the C locale, where lower-casing is ASCII lower-casing.
+    const std::string wanted = ascii_lower_case(extension);
     const auto newest_first = std::find_if(m_formats.rbegin(), m_formats.rend(),
         [&wanted](const TPictureFormat& format) { return lists_extension(format.extensions, wanted); });
     return newest_first == m_formats.rend() ? nullptr : &*newest_first;

@@ -7,13 +7,6 @@
 
 namespace {
 
-std::string upper_case(std::string_view text)
-{
-    std::string result(text);
-    std::ranges::transform(result, result.begin(), [](char c) { return ascii_upper(c); });
-    return result;
-}
-
 bool name_less(const std::unique_ptr<TLResource>& a, const std::unique_ptr<TLResource>& b) noexcept
 {
     return compare_resource_names(a->Name(), b->Name()) < 0;
@@ -34,19 +27,12 @@ std::string join_pieces(std::span<const std::string_view> pieces)
 
 int compare_resource_names(std::string_view a, std::string_view b) noexcept
 {
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const auto x = static_cast<unsigned char>(ascii_upper(a[i]));
-        const auto y = static_cast<unsigned char>(ascii_upper(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    return ascii_icompare(a, b);
 }
 
 TLResource::TLResource(std::string name, std::string value_type, std::string value)
     : m_name(std::move(name))
-    , m_value_type(upper_case(value_type))
+    , m_value_type(ascii_upper_case(value_type))
     , m_value(std::move(value))
 {
 }

@@ -121,12 +121,34 @@ TEST(Unit1Form, BinaryUsesTheExpectedValueTypes)
     EXPECT_TRUE(binary.ends_with(std::string_view("\x08TabOrder\x02\x00\x00\x00\x00", 14)));
 }
 
-TEST(Unit1Form, EmbeddedBytesAreWhatTheWriterMakes)
+// The description the program carries, byte for byte as the format lays it out,
+// written here by hand: the build's compiler and the writer must agree with it.
+TEST(Unit1Form, TheEmbeddedStreamIsTheDescriptionByteForByte)
 {
+    const auto name = [](std::string_view text) { return static_cast<char>(text.size()) + std::string(text); };
+    const auto int8 = [](int value) { return std::string { '\x02', static_cast<char>(value) }; };
+    const auto int16 = [](int value) { return std::string { '\x03', static_cast<char>(value & 0xff), static_cast<char>(value >> 8) }; };
+    const auto string = [&](std::string_view text) { return '\x06' + name(text); };
+    const std::string end(1, '\0');
+    const std::string caption = "\u0417\u0430\u0433\u0440\u0443\u0437\u0438\u0442\u044c";
+    const std::string utf8 = std::string { '\x14', static_cast<char>(caption.size()), 0, 0, 0 } + caption;
+
+    const std::string expected = "TPF0" + name("TForm1") + name("Form1")
+        + name("Left") + int16(480) + name("Height") + int16(228) + name("Top") + int16(218) + name("Width") + int16(191)
+        + name("Caption") + string("Resource") + name("ClientHeight") + int16(228) + name("ClientWidth") + int16(191)
+        + name("LibVersion") + string("1.6.0.4") + end
+        + name("TImage") + name("Image1")
+        + name("Left") + int8(0) + name("Height") + int16(154) + name("Top") + int8(0) + name("Width") + int16(176)
+        + name("AutoSize") + '\x09' + end + end
+        + name("TButton") + name("Button1")
+        + name("Left") + int8(56) + name("Height") + int8(25) + name("Top") + int16(176) + name("Width") + int8(75)
+        + name("Caption") + utf8 + name("OnClick") + '\x07' + name("Button1Click") + name("TabOrder") + int8(0) + end + end
+        + end;
+
     std::string embedded_bytes;
     for (const std::string_view piece : embedded::tform1)
         embedded_bytes += piece;
-    EXPECT_EQ(embedded_bytes, write_form_stream(parse_form_text(read_text_file(UNIT1_FORM_PATH))));
+    EXPECT_EQ(embedded_bytes, expected);
 }
 
 struct TEncodingCase {

@@ -244,7 +244,7 @@ struct DamageCase {
 
 class LoadDamaged : public testing::TestWithParam<DamageCase> {};
 
-TEST_P(LoadDamaged, StillGivesAPictureOfTheDeclaredSize)
+TEST_P(LoadDamaged, GivesWhatLibjpegMakesOfTheSameBytes)
 {
     std::string bytes(leopard_bytes().substr(0, GetParam().keep));
     if (GetParam().flip)
@@ -257,7 +257,8 @@ TEST_P(LoadDamaged, StillGivesAPictureOfTheDeclaredSize)
     const TBitmap& bitmap = jpeg_of(picture).Bitmap();
     EXPECT_EQ(bitmap.width, 142);
     EXPECT_EQ(bitmap.height, 128);
-    EXPECT_EQ(bitmap.pixels.size(), 142u * 128 * 3);
+    // What libjpeg itself makes of the same damaged bytes, pixel for pixel.
+    expect_same_pixels(bitmap, reference_decode(bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadDamaged,
