@@ -4,6 +4,8 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -61,18 +63,26 @@ inline Image paste(Image image, const Image& part, Point at)
 class ProgramOnXvfb : public testing::Test {
 protected:
     explicit ProgramOnXvfb(const char* path)
-        : m_program(path, on_display(m_server.display_name()))
+        : ProgramOnXvfb(path, {}, k_patience)
+    {
+    }
+
+    // `path` run with `arguments`, e.g. a tool that runs the program; slow ones
+    // need more time for the window to open and be drawn.
+    ProgramOnXvfb(const char* path, std::vector<std::string> arguments, Clock::duration start_patience)
+        : m_program(path, with_arguments(std::move(arguments)))
+        , m_start_patience(start_patience)
     {
     }
 
     void SetUp() override
     {
         const auto window = m_session.wait_for_window(
-            [&](WindowId w) { return m_session.title(w) == "Resource" && owned_by_program(w); }, Deadline(k_patience));
+            [&](WindowId w) { return m_session.title(w) == "Resource" && owned_by_program(w); }, Deadline(m_start_patience));
         ASSERT_TRUE(window) << "the program opened no window titled Resource; its standard error:\n"
                             << m_program.standard_error();
         m_window = *window;
-        const auto drawn = m_session.wait_for_pixels(m_window, k_client, shows_button_alone, Deadline(k_patience));
+        const auto drawn = m_session.wait_for_pixels(m_window, k_client, shows_button_alone, Deadline(m_start_patience));
         m_start = drawn.image;
         ASSERT_TRUE(drawn.matched) << "the window never showed its button alone; the last look found other pixels in "
                                    << bounding_box_of_other(drawn.image, drawn.image.at(0, 0));
@@ -89,9 +99,17 @@ protected:
             << "the program did not answer a ping and repaint within " << k_patience.count() << " s";
     }
 
+    ProgramOptions with_arguments(std::vector<std::string> arguments) const
+    {
+        ProgramOptions options = on_display(m_server.display_name());
+        options.arguments = std::move(arguments);
+        return options;
+    }
+
     XServer m_server;
     XSession m_session { m_server.display_name() };
     Program m_program;
+    Clock::duration m_start_patience = k_patience;
     WindowId m_window = 0;
     Image m_start; // the client area once first drawn
 };

@@ -264,19 +264,46 @@ std::vector<Size> XSession::icon_sizes(WindowId window)
     return sizes;
 }
 
-std::vector<std::string> XSession::protocols(WindowId window)
+std::vector<std::string> XSession::atom_names(WindowId window, const char* property_name)
 {
-    const std::optional<Property> property = read_property(window, "WM_PROTOCOLS");
+    const std::optional<Property> property = read_property(window, property_name);
     std::vector<std::string> names;
     if (!property || property->type != XA_ATOM || property->format != 32)
         return names;
     for (const unsigned long item : property->cardinals) {
         const XPointer<char> name(XGetAtomName(m_display, item));
         if (!name)
-            throw std::runtime_error("WM_PROTOCOLS holds an atom the server does not know");
+            throw std::runtime_error(std::string(property_name) + " holds an atom the server does not know");
         names.emplace_back(name.get());
     }
     return names;
+}
+
+std::vector<std::string> XSession::protocols(WindowId window)
+{
+    return atom_names(window, "WM_PROTOCOLS");
+}
+
+std::vector<std::string> XSession::wm_state(WindowId window)
+{
+    return atom_names(window, "_NET_WM_STATE");
+}
+
+void XSession::set_wm_state(WindowId window, std::span<const std::string_view> states)
+{
+    const Atom property = atom("_NET_WM_STATE");
+    ErrorTrap trap(m_display);
+    if (states.empty()) {
+        XDeleteProperty(m_display, window, property);
+    } else {
+        std::vector<Atom> atoms;
+        for (const std::string_view state : states)
+            atoms.push_back(atom(std::string(state).c_str()));
+        XChangeProperty(m_display, window, property, XA_ATOM, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+    }
+    if (trap.failed())
+        throw x_failure("setting _NET_WM_STATE", window);
 }
 
 std::optional<WindowId> XSession::transient_for(WindowId window)
@@ -412,19 +439,44 @@ void XSession::move_pointer(WindowId window, Point position)
     wait_for_input([&] { return pointer_state().at == at; }, "pointer motion");
 }
 
-void XSession::click(WindowId window, Point position, unsigned button)
+unsigned XSession::pointer_button_mask(unsigned button)
 {
     if (button < 1 || button > 5)
         throw std::invalid_argument("the core protocol has pointer buttons 1 to 5 only");
-    const unsigned mask = Button1Mask << (button - 1);
+    return Button1Mask << (button - 1);
+}
+
+void XSession::press_pointer_button(unsigned button, bool down)
+{
+    const unsigned mask = pointer_button_mask(button);
+    XTestFakeButtonEvent(m_display, button, down ? True : False, CurrentTime);
+    wait_for_input([&] { return ((pointer_state().mask & mask) != 0) == down; },
+        down ? "button press" : "button release");
+}
+
+void XSession::click(WindowId window, Point position, unsigned button)
+{
+    pointer_button_mask(button);
     move_pointer(window, position);
-    XTestFakeButtonEvent(m_display, button, True, CurrentTime);
-    wait_for_input([&] { return (pointer_state().mask & mask) != 0; }, "button press");
-    XTestFakeButtonEvent(m_display, button, False, CurrentTime);
-    wait_for_input([&] { return (pointer_state().mask & mask) == 0; }, "button release");
+    press_pointer_button(button, true);
+    press_pointer_button(button, false);
+}
+
+void XSession::drag(WindowId window, Point from, Point to, unsigned button)
+{
+    pointer_button_mask(button);
+    move_pointer(window, from);
+    press_pointer_button(button, true);
+    move_pointer(window, to);
+    press_pointer_button(button, false);
 }
 
 void XSession::press_keys(std::initializer_list<std::string_view> keysyms)
+{
+    press_keys(std::span<const std::string_view>(keysyms.begin(), keysyms.size()));
+}
+
+void XSession::press_keys(std::span<const std::string_view> keysyms)
 {
     std::vector<std::pair<std::string_view, unsigned>> keys;
     for (const std::string_view name : keysyms) {
@@ -499,22 +551,31 @@ bool XSession::round_trip(WindowId window, Point probe, const Deadline& deadline
     return answers_ping(window, deadline) && repaint_probe(window, probe, deadline);
 }
 
+void XSession::paint(WindowId window, Rect area, Rgb colour)
+{
+    XWindowAttributes attributes {};
+    ErrorTrap trap(m_display);
+    if (!XGetWindowAttributes(m_display, window, &attributes) || trap.failed())
+        throw x_failure("reading the visual", window);
+    const Visual* visual = attributes.visual;
+    const GC gc = XCreateGC(m_display, window, 0, nullptr);
+    XSetForeground(m_display, gc,
+        compose(colour.r, visual->red_mask) | compose(colour.g, visual->green_mask)
+            | compose(colour.b, visual->blue_mask));
+    XFillRectangle(m_display, window, gc, area.x, area.y, static_cast<unsigned>(area.width),
+        static_cast<unsigned>(area.height));
+    XFreeGC(m_display, gc);
+    if (trap.failed())
+        throw x_failure("painting", window);
+}
+
 bool XSession::repaint_probe(WindowId window, Point probe, const Deadline& deadline)
 {
     const Rect spot { probe.x, probe.y, 1, 1 };
     const Rgb before = capture(window, spot).at(0, 0);
     const Rgb mark { static_cast<std::uint8_t>(before.r ^ 0x80), static_cast<std::uint8_t>(before.g ^ 0x55),
         static_cast<std::uint8_t>(before.b ^ 0xaa) };
-
-    XWindowAttributes attributes {};
-    if (!XGetWindowAttributes(m_display, window, &attributes))
-        throw x_failure("reading the visual", window);
-    const Visual* visual = attributes.visual;
-    const GC gc = XCreateGC(m_display, window, 0, nullptr);
-    XSetForeground(m_display, gc,
-        compose(mark.r, visual->red_mask) | compose(mark.g, visual->green_mask) | compose(mark.b, visual->blue_mask));
-    XFillRectangle(m_display, window, gc, probe.x, probe.y, 1, 1);
-    XFreeGC(m_display, gc);
+    paint(window, spot, mark);
     if (capture(window, spot).at(0, 0) != mark)
         throw std::runtime_error("round trip: the probe is hidden (is another window above it?)");
 

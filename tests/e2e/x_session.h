@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -85,9 +86,22 @@ public:
 
     void move_pointer(WindowId window, Point position);
     void click(WindowId window, Point position, unsigned button = 1);
+    // Presses `button` at `from`, moves to `to` with it held, and releases it there.
+    void drag(WindowId window, Point from, Point to, unsigned button = 1);
     // Presses the keys in order and releases them in reverse, e.g. {"Control_L", "c"}.
     // Names are keysym names ("Return", "Escape", "space", "q").
     void press_keys(std::initializer_list<std::string_view> keysyms);
+    void press_keys(std::span<const std::string_view> keysyms);
+
+    // Sets _NET_WM_STATE to the named atoms (none: removes it), as a window
+    // manager does when it maximises or restores a window.
+    void set_wm_state(WindowId window, std::span<const std::string_view> states);
+    // The names of the atoms in _NET_WM_STATE.
+    std::vector<std::string> wm_state(WindowId window);
+
+    // Fills `area` of the window with `colour` behind its client's back; the
+    // pixels stay until the client draws there again.
+    void paint(WindowId window, Rect area, Rgb colour);
 
     // Sends WM_PROTOCOLS / WM_DELETE_WINDOW, as a window manager does when the
     // user closes a window.
@@ -119,7 +133,10 @@ private:
         unsigned mask = 0; // buttons and modifiers held
     };
     PointerState pointer_state();
+    unsigned pointer_button_mask(unsigned button);
+    void press_pointer_button(unsigned button, bool down);
     bool key_down(unsigned code);
+    std::vector<std::string> atom_names(WindowId window, const char* property);
     void wait_for_input(const std::function<bool()>& handled, const std::string& what);
     bool repaint_probe(WindowId window, Point probe, const Deadline& deadline);
 
