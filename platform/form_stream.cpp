@@ -86,7 +86,7 @@ private:
 
     std::string text_at(std::size_t offset, std::size_t length) const
     {
-        return std::string(reinterpret_cast<const char*>(m_bytes.data() + offset), length);
+        return { reinterpret_cast<const char*>(m_bytes.data() + offset), length };
     }
 
     template<typename TWhere>

@@ -9,10 +9,11 @@ TForm1* Form1 = nullptr;
 namespace {
 
 // The unit's initialisation: it runs before main, and ResourceList is made on
-// first use, so the order in which units are linked does not matter.
+// first use, so the order in which units are linked does not matter. Should it
+// throw (out of memory), the program could not run anyway, and it ends there.
 const struct PictureRegistration {
     PictureRegistration() { ResourceList->Add("Leopard", "JPG", embedded::leopard_jpg); }
-} picture_registration;
+} picture_registration; // NOLINT(cert-err58-cpp): registering before main is the point
 
 }
 

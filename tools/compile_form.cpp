@@ -44,13 +44,14 @@ void write_file(const std::string& path, const std::string& bytes)
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.close();
         if (!out) {
-            std::remove(temporary.c_str());
+            // Best effort: the error below is what matters, not a leftover.
+            (void)std::remove(temporary.c_str());
             throw ECompileError("cannot write " + temporary);
         }
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         const std::string cause = std::strerror(errno);
-        std::remove(temporary.c_str());
+        (void)std::remove(temporary.c_str());
         throw ECompileError("cannot rename " + temporary + " to " + path + ": " + cause);
     }
 }

@@ -24,7 +24,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 [[noreturn]] void die(const std::string& msg) {
-    std::fprintf(stderr, "make_leopard_icons: %s\n", msg.c_str());
+    (void)std::fprintf(stderr, "make_leopard_icons: %s\n", msg.c_str());  // on the way out: nothing to do if it fails
     std::exit(1);
 }
 
@@ -92,7 +92,7 @@ Rgba shrink(const Rgba& src, int size) {
             const double alpha = acc[3] / area;
             for (int c = 0; c < 3; ++c)
                 q[c] = alpha > 0 ? static_cast<uint8_t>(std::min(255.0, acc[c] / area * 255.0 / alpha + 0.5)) : 0;
-            q[3] = static_cast<uint8_t>(alpha + 0.5);
+            q[3] = static_cast<uint8_t>(alpha + 0.5);  // NOLINT(bugprone-incorrect-roundings): never negative; the committed icons were made so
         }
     }
     return dst;
@@ -110,7 +110,7 @@ void put32(Bytes& b, uint32_t v) {
 // rows bottom-up, BGRA, then a 1-bit AND mask with rows padded to 4 bytes.
 Bytes encode_dib(const Rgba& r) {
     const int n = r.size;
-    const size_t mask_row = static_cast<size_t>((n + 31) / 32 * 4);
+    const auto mask_row = (static_cast<size_t>(n) + 31) / 32 * 4;
     Bytes b;
     put32(b, 40);
     put32(b, static_cast<uint32_t>(n));
@@ -118,7 +118,7 @@ Bytes encode_dib(const Rgba& r) {
     put16(b, 1);   // planes
     put16(b, 32);  // bits per pixel
     put32(b, 0);   // BI_RGB
-    put32(b, static_cast<uint32_t>(n * n * 4 + mask_row * n));
+    put32(b, static_cast<uint32_t>(static_cast<size_t>(n) * n * 4 + mask_row * n));
     put32(b, 0);
     put32(b, 0);
     put32(b, 0);
@@ -152,7 +152,7 @@ bool write_file(const std::string& path, const Bytes& b) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: make_leopard_icons face-256.png out-dir ico-path\n");
+        (void)std::fputs("usage: make_leopard_icons face-256.png out-dir ico-path\n", stderr);
         return 2;
     }
     const Rgba face = read_png(argv[1]);
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     put16(ico, 0);  // reserved
     put16(ico, 1);  // type: icon
     put16(ico, static_cast<unsigned>(entries.size()));
-    uint32_t offset = static_cast<uint32_t>(6 + 16 * entries.size());
+    auto offset = static_cast<uint32_t>(6 + 16 * entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const int s = sizes[i];
         ico.push_back(static_cast<uint8_t>(s == 256 ? 0 : s));  // 0 means 256

@@ -55,8 +55,9 @@ const char* const kExifDate = "2026:12:15 00:00:00";
 const char* const kXmpDate = "2026-12-15T00:00:00";
 
 [[noreturn]] void die(const std::string& msg) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "make_leopard_jpeg: %s\n", msg.c_str());
+    // On the way out: nothing to do if these fail.
+    (void)std::fflush(stdout);
+    (void)std::fprintf(stderr, "make_leopard_jpeg: %s\n", msg.c_str());
     std::exit(1);
 }
 
@@ -105,7 +106,7 @@ Image downscale(const Image& src, int w, int h) {
             }
             for (int c = 0; c < 3; ++c)
                 dst.rgb[(static_cast<size_t>(y) * w + x) * 3 + c] =
-                    static_cast<uint8_t>(acc[c] / area + 0.5);
+                    static_cast<uint8_t>(acc[c] / area + 0.5);  // NOLINT(bugprone-incorrect-roundings): never negative; the committed picture was made so
         }
     }
     return dst;
@@ -121,13 +122,13 @@ struct ErrMgr {
 };
 
 void on_error(j_common_ptr cinfo) {
-    ErrMgr* e = reinterpret_cast<ErrMgr*>(cinfo->err);
+    auto* e = reinterpret_cast<ErrMgr*>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, e->last);
-    longjmp(e->jump, 1);
+    longjmp(e->jump, 1);  // NOLINT(cert-err52-cpp): libjpeg reports errors by calling back; only plain data lives across the jump
 }
 
 void on_message(j_common_ptr cinfo, int level) {
-    ErrMgr* e = reinterpret_cast<ErrMgr*>(cinfo->err);
+    auto* e = reinterpret_cast<ErrMgr*>(cinfo->err);
     if (level < 0) {  // warnings only; trace messages are ignored
         ++e->warnings;
         (*cinfo->err->format_message)(cinfo, e->last);
@@ -167,7 +168,7 @@ Bytes encode(const Image& img, const QTables& q, const EncodeOpts& o) {
     err.pub.error_exit = on_error;
     unsigned char* buf = nullptr;
     unsigned long len = 0;
-    if (setjmp(err.jump)) die(std::string("libjpeg: ") + err.last);
+    if (setjmp(err.jump)) die(std::string("libjpeg: ") + err.last);  // NOLINT(cert-err52-cpp): libjpeg reports errors by calling back; only plain data lives across the jump
     jpeg_create_compress(&c);
     jpeg_mem_dest(&c, &buf, &len);
     c.image_width = static_cast<JDIMENSION>(img.w);
@@ -188,7 +189,7 @@ Bytes encode(const Image& img, const QTables& q, const EncodeOpts& o) {
     for (int i = 1; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(&img.rgb[static_cast<size_t>(c.next_scanline) * img.w * 3]);
+        auto row = const_cast<JSAMPROW>(&img.rgb[static_cast<size_t>(c.next_scanline) * img.w * 3]);
         jpeg_write_scanlines(&c, &row, 1);
     }
     jpeg_finish_compress(&c);
@@ -211,7 +212,7 @@ DecodeResult decode_check(const Bytes& data) {
     d.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = on_error;
     err.pub.emit_message = on_message;
-    if (setjmp(err.jump)) {
+    if (setjmp(err.jump)) {  // NOLINT(cert-err52-cpp): libjpeg reports errors by calling back; only plain data lives across the jump
         r.message = err.last;
         jpeg_destroy_decompress(&d);
         return r;
@@ -287,7 +288,7 @@ Bytes merged_tables(const Bytes& b, const Parsed& p, int marker) {
                 n = 17;
                 for (int k = 1; k <= 16; ++k) n += b[at + k];
             }
-            tables.emplace_back(b.begin() + at, b.begin() + at + n);
+            tables.emplace_back(b.data() + at, b.data() + at + n);
             at += n;
         }
     }
@@ -301,7 +302,7 @@ Bytes merged_tables(const Bytes& b, const Parsed& p, int marker) {
 Bytes segment_body(const Bytes& b, const Parsed& p, int marker) {
     for (const Segment& s : p.segs)
         if (s.marker == marker)
-            return Bytes(b.begin() + s.offset + 4, b.begin() + s.offset + 2 + s.length);
+            return {b.data() + s.offset + 4, b.data() + s.offset + 2 + s.length};
     die("segment missing in libjpeg output");
 }
 
@@ -349,14 +350,15 @@ Thumb fit_thumbnail(const Image& src, size_t want, bool jfif) {
         const Image small = downscale(src, w, h);
         for (int q = 95; q >= 30; --q) {
             Bytes j = encode(small, quality_tables(q), o);
-            if (j.size() <= want && j.size() > best_len) {
+            const bool fits = j.size() <= want;
+            if (fits && j.size() > best_len) {
                 best_len = j.size();
                 best.jpg = std::move(j);
                 best.w = w;
                 best.h = h;
                 best.quality = q;
             }
-            if (j.size() <= want) break;  // lower qualities only get smaller
+            if (fits) break;  // lower qualities only get smaller
         }
         if (best_len == want) break;
     }
@@ -830,7 +832,7 @@ bool write_file(const char* path, const Bytes& b) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_leopard_jpeg picture.png out.jpg\n");
+        (void)std::fputs("usage: make_leopard_jpeg picture.png out.jpg\n", stderr);
         return 2;
     }
     const Image img = read_png_on_white(argv[1]);
@@ -867,7 +869,7 @@ int main(int argc, char** argv) {
     put_segment(out, 0xDD, segment_body(lj, lp, 0xDD));
     put_segment(out, 0xC4, merged_tables(lj, lp, 0xC4));
     put_segment(out, 0xDA, segment_body(lj, lp, 0xDA));
-    out.insert(out.end(), lj.begin() + lp.entropy_begin, lj.begin() + lp.entropy_end);
+    out.insert(out.end(), lj.data() + lp.entropy_begin, lj.data() + lp.entropy_end);
     out.insert(out.end(), fill, 0xFF);
     out.push_back(0xFF);
     out.push_back(0xD9);
