@@ -575,9 +575,19 @@ bool XSession::repaint_probe(WindowId window, Point probe, const Deadline& deadl
     const Rgb before = capture(window, spot).at(0, 0);
     const Rgb mark { static_cast<std::uint8_t>(before.r ^ 0x80), static_cast<std::uint8_t>(before.g ^ 0x55),
         static_cast<std::uint8_t>(before.b ^ 0xaa) };
-    paint(window, spot, mark);
-    if (capture(window, spot).at(0, 0) != mark)
-        throw std::runtime_error("round trip: the probe is hidden (is another window above it?)");
+    // Damage the client had when it answered (a resize's Expose, say) may be
+    // repainted between the painting of the mark and the look at it. That
+    // repaint comes after the answer too, so a new mark is made; a mark that
+    // never shows is hidden.
+    constexpr int k_marks = 5;
+    int marks = 0;
+    for (;;) {
+        paint(window, spot, mark);
+        if (capture(window, spot).at(0, 0) == mark)
+            break;
+        if (++marks == k_marks)
+            throw std::runtime_error("round trip: the probe is hidden (is another window above it?)");
+    }
 
     // The client paints over the mark at its next redraw: for this Expose, or
     // for damage it already had.
