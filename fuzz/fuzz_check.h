@@ -1,13 +1,13 @@
 #pragma once
 
-#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 // A fuzz target's verdict: anything it did not expect stops the process, so
 // libFuzzer (or the replay driver) reports the input that caused it.
 [[noreturn]] inline void fuzz_fail(const char* what)
 {
-    std::fprintf(stderr, "fuzz target: %s\n", what);
+    std::cerr << "fuzz target: " << what << std::endl;
     std::abort();
 }
 

@@ -6,10 +6,10 @@
 #include <array>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 [[noreturn]] void die(const std::string& what)
 {
-    std::fprintf(stderr, "fuzz_seeds: %s\n", what.c_str());
+    std::cerr << "fuzz_seeds: " << what << std::endl;
     std::exit(1);
 }
 
@@ -48,7 +48,9 @@ void write_file(const fs::path& path, std::string_view bytes)
     die(std::string("libjpeg: ") + message);
 }
 
-enum class Sampling { s444, s422, s420 };
+enum class Sampling { s444,
+    s422,
+    s420 };
 
 struct JpegSeed {
     const char* name;
@@ -65,13 +67,15 @@ struct JpegSeed {
 
 std::string encode(const JpegSeed& seed)
 {
-    const int channels = seed.input == JCS_GRAYSCALE ? 1 : seed.input == JCS_RGB ? 3 : 4;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(seed.width * seed.height * channels));
+    const int channels = seed.input == JCS_GRAYSCALE ? 1 : seed.input == JCS_RGB ? 3
+                                                                                 : 4;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(seed.width) * static_cast<std::size_t>(seed.height) * static_cast<std::size_t>(channels));
+    std::size_t next = 0;
     for (int y = 0; y < seed.height; ++y)
         for (int x = 0; x < seed.width; ++x)
             for (int c = 0; c < channels; ++c) {
                 const bool edge = (x / 4 + y / 4) % 3 == 0;
-                pixels[static_cast<std::size_t>((y * seed.width + x) * channels + c)]
+                pixels[next++]
                     = static_cast<std::uint8_t>(edge ? 250 - 60 * c : (x * 255 / seed.width + y * (c + 1) * 40 / seed.height) & 0xff);
             }
 
@@ -106,7 +110,7 @@ std::string encode(const JpegSeed& seed)
     cinfo.optimize_coding = seed.optimise ? TRUE : FALSE;
     cinfo.restart_in_rows = static_cast<int>(seed.restart_rows);
     jpeg_start_compress(&cinfo, TRUE);
-    const std::size_t stride = static_cast<std::size_t>(seed.width * channels);
+    const auto stride = static_cast<std::size_t>(seed.width) * static_cast<std::size_t>(channels);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = pixels.data() + cinfo.next_scanline * stride;
         jpeg_write_scanlines(&cinfo, &row, 1);
@@ -214,6 +218,25 @@ void put_chunk(std::string& png, std::string_view type, std::string_view data)
     put_be(png, crc32(body));
 }
 
+std::string ihdr(std::uint32_t width, std::uint32_t height)
+{
+    std::string data;
+    put_be(data, width);
+    put_be(data, height);
+    data += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA, no interlace
+    return data;
+}
+
+// Only the header chunks: an icon reader looks no further, and a 256 x 256
+// image's pixels would make the seed large.
+std::string png_header(std::uint32_t width, std::uint32_t height)
+{
+    std::string out = "\x89PNG\r\n\x1a\n";
+    put_chunk(out, "IHDR", ihdr(width, height));
+    put_chunk(out, "IEND", "");
+    return out;
+}
+
 // A real RGBA PNG, its pixels in one stored (uncompressed) deflate block.
 std::string png(std::uint32_t width, std::uint32_t height)
 {
@@ -237,12 +260,8 @@ std::string png(std::uint32_t width, std::uint32_t height)
     }
     put_be(zlib, b << 16 | a);
 
-    std::string ihdr;
-    put_be(ihdr, width);
-    put_be(ihdr, height);
-    ihdr += std::string("\x08\x06\x00\x00\x00", 5);
     std::string out = "\x89PNG\r\n\x1a\n";
-    put_chunk(out, "IHDR", ihdr);
+    put_chunk(out, "IHDR", ihdr(width, height));
     put_chunk(out, "IDAT", zlib);
     put_chunk(out, "IEND", "");
     return out;
@@ -261,7 +280,7 @@ std::string dib(std::uint32_t width, std::uint32_t height)
     out.append(20, '\0');
     for (std::uint32_t i = 0; i < width * height; ++i)
         out += std::string { static_cast<char>(i * 7), static_cast<char>(i * 13), static_cast<char>(i * 29), '\xff' };
-    out.append(((width + 31) / 32) * 4 * height, '\0');
+    out.append(std::size_t { (width + 31) / 32 } * 4 * height, '\0');
     return out;
 }
 
@@ -296,7 +315,7 @@ void write_icons(const fs::path& dir)
     write_file(dir / "dib-1x1.ico", icon({ { 1, 1, dib(1, 1) } }));
     write_file(dir / "dib-3x2.ico", icon({ { 3, 2, dib(3, 2) } }));
     write_file(dir / "png-2x2.ico", icon({ { 2, 2, png(2, 2) } }));
-    write_file(dir / "png-256.ico", icon({ { 256, 256, png(256, 1).substr(0, 33) + "\0\0\0\0IEND\xae\x42\x60\x82" } }));
+    write_file(dir / "png-256.ico", icon({ { 256, 256, png_header(256, 256) } }));
     write_file(dir / "mixed.ico", icon({ { 4, 4, dib(4, 4) }, { 5, 3, png(5, 3) }, { 1, 1, dib(1, 1) } }));
 
     // Damaged: each shows one way an icon file goes wrong.
@@ -379,7 +398,7 @@ void write_forms(const fs::path& dir)
 struct Script {
     std::string bytes;
 
-    Script& add(std::uint8_t name, std::uint8_t flips, std::string_view type, std::vector<std::string_view> pieces)
+    Script& add(std::uint8_t name, std::uint8_t flips, std::string_view type, const std::vector<std::string_view>& pieces)
     {
         bytes.push_back(0);
         put_name(name, flips);

@@ -49,7 +49,7 @@ struct HeaderErrors {
 
 [[noreturn]] void header_error_exit(j_common_ptr cinfo)
 {
-    std::longjmp(reinterpret_cast<HeaderErrors*>(cinfo->err)->jump, 1);
+    std::longjmp(reinterpret_cast<HeaderErrors*>(cinfo->err)->jump, 1); // NOLINT(cert-err52-cpp): libjpeg reports errors by calling back; only plain data lives across the jump
 }
 
 void drop_message(j_common_ptr, int) {}
@@ -58,7 +58,7 @@ void drop_output(j_common_ptr) {}
 // Nothing with a destructor lives here: a libjpeg error longjmps out of it.
 bool read_header(j_decompress_ptr cinfo, HeaderErrors* errors, const unsigned char* data, unsigned long size)
 {
-    if (setjmp(errors->jump))
+    if (setjmp(errors->jump)) // NOLINT(cert-err52-cpp): as above
         return false;
     jpeg_create_decompress(cinfo);
     jpeg_mem_src(cinfo, data, size);

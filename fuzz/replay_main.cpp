@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -33,11 +33,10 @@ bool replay_file(const fs::path& path)
     std::vector<char> bytes(error ? 0 : static_cast<std::size_t>(size));
     std::ifstream in(path, std::ios::binary);
     if (error || !in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-        std::fprintf(stderr, "replay: cannot read %s\n", path.c_str());
+        std::cerr << "replay: cannot read " << path.string() << std::endl;
         return false;
     }
-    std::printf("%s (%zu bytes)\n", path.c_str(), bytes.size());
-    std::fflush(stdout);
+    std::cout << path.string() << " (" << bytes.size() << " bytes)" << std::endl;
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     return true;
 }
@@ -47,7 +46,7 @@ bool replay_file(const fs::path& path)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <file or directory>...\n", argv[0]);
+        std::cerr << "usage: " << argv[0] << " <file or directory>..." << std::endl;
         return 2;
     }
     std::size_t replayed = 0;
@@ -70,14 +69,14 @@ int main(int argc, char** argv)
                 return 1;
             ++replayed;
         } else {
-            std::fprintf(stderr, "replay: %s is neither a file nor a directory\n", path.c_str());
+            std::cerr << "replay: " << path.string() << " is neither a file nor a directory" << std::endl;
             return 1;
         }
         if (error) {
-            std::fprintf(stderr, "replay: cannot list %s: %s\n", path.c_str(), error.message().c_str());
+            std::cerr << "replay: cannot list " << path.string() << ": " << error.message() << std::endl;
             return 1;
         }
     }
-    std::printf("replayed %zu inputs\n", replayed);
+    std::cout << "replayed " << replayed << " inputs" << std::endl;
     return 0;
 }

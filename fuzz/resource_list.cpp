@@ -17,8 +17,24 @@ namespace {
 // Names that collide when case is folded, and bytes next to the letters or
 // outside ASCII that must not.
 constexpr std::string_view k_names[] = {
-    "Leopard", "leopard", "LEOPARD", "Leopar", "Leopards", "TFORM1", "tForm1", "MAINICON",
-    "", "a", "A", "@", "[", "`", "{", "\xe9t\xe9", "\xc9T\xc9", std::string_view("a\0b", 3),
+    "Leopard",
+    "leopard",
+    "LEOPARD",
+    "Leopar",
+    "Leopards",
+    "TFORM1",
+    "tForm1",
+    "MAINICON",
+    "",
+    "a",
+    "A",
+    "@",
+    "[",
+    "`",
+    "{",
+    "\xe9t\xe9",
+    "\xc9T\xc9",
+    std::string_view("a\0b", 3),
 };
 
 constexpr std::size_t k_max_pieces = 5;
@@ -43,7 +59,8 @@ struct ModelEntry {
 
 class Input {
 public:
-    Input(const std::uint8_t* data, std::size_t size) : m_bytes(reinterpret_cast<const char*>(data), size) {}
+    Input(const std::uint8_t* data, std::size_t size)
+        : m_bytes(reinterpret_cast<const char*>(data), size) {}
 
     bool empty() const noexcept { return m_bytes.empty(); }
 
