@@ -67,10 +67,12 @@ TEST_F(ErrorDialog, AltQQuits)
 TEST(FormWithoutDescription, StopsWithTheMessageBeforeAnyWindow)
 {
     const XServer server;
+    XSession session(server.display_name());
     Program program(RESOURCE_NO_FORM_FIXTURE, on_display(server.display_name()));
     const auto status = program.wait_for_exit(Deadline(k_patience));
     ASSERT_TRUE(status) << "the program still runs";
-    EXPECT_TRUE(status->exited && status->code != 0) << "ended with " << *status;
+    EXPECT_EQ(*status, ExitStatus::with_code(1));
+    EXPECT_EQ(session.windows_mapped(), 0) << "a window appeared before the program stopped";
     const std::string message = "Form resource TFormNoForm not found. For resourceless forms CreateNew constructor "
                                 "must be used. See the global variable RequireDerivedFormResource.";
     const std::string error = program.standard_error();

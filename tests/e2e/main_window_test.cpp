@@ -45,7 +45,7 @@ TEST_F(MainWindow, OpensWithTheButtonAloneInPlace)
     Rect ink = bounding_box(inner, is_ink);
     ink.x += inside.x;
     ink.y += inside.y;
-    // Nine letters in a 14-pixel font ink well over a hundred pixels.
+    // Nine letters in a 12-pixel font ink well over a hundred pixels.
     EXPECT_GE(dark, 100) << "too little label ink inside the button face";
     // Ink that reaches the edge of the inner area runs into the focus ring or is cut off.
     EXPECT_TRUE(ink.x > inside.x && ink.right() < inside.right() && ink.y > inside.y && ink.bottom() < inside.bottom())

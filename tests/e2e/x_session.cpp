@@ -131,7 +131,16 @@ void XSession::drain_events()
     while (XPending(m_display)) {
         XEvent event;
         XNextEvent(m_display, &event);
+        if (event.type == MapNotify && event.xmap.window != m_own_window)
+            ++m_windows_mapped;
     }
+}
+
+long XSession::windows_mapped()
+{
+    XSync(m_display, False);
+    drain_events();
+    return m_windows_mapped;
 }
 
 // Waits a fraction of a millisecond, or less when the server sends something.

@@ -45,6 +45,10 @@ public:
 
     Size screen_size() const;
 
+    // How many top-level windows other clients have shown since this session
+    // began (toolkits make hidden ones of their own, which do not count).
+    long windows_mapped();
+
     // Mapped children of the root window, bottom to top.
     std::vector<WindowId> top_level_windows();
 
@@ -151,7 +155,8 @@ private:
     _XDisplay* m_display = nullptr;
     WindowId m_root = 0;
     WindowId m_own_window = 0; // receives the selections this session asks for
-    long m_pings_sent = 0; // numbers each ping, so that an answer is matched to its ping
+    long m_pings_sent = 0;
+    long m_windows_mapped = 0; // numbers each ping, so that an answer is matched to its ping
 };
 
 }
