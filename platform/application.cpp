@@ -17,11 +17,11 @@ namespace {
     try {
         if (const std::exception_ptr error = std::current_exception())
             std::rethrow_exception(error);
-        std::fputs("Terminated\n", stderr);
+        (void)std::fputs("Terminated\n", stderr);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
+        (void)std::fprintf(stderr, "%s\n", error.what());
     } catch (...) {
-        std::fputs("Unknown error\n", stderr);
+        (void)std::fputs("Unknown error\n", stderr);
     }
     std::_Exit(EXIT_FAILURE);
 }

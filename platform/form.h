@@ -64,12 +64,40 @@ constexpr TPublishedMethod published_method(std::string_view name)
             } };
 }
 
-enum class TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter, poMainFormCenter, poOwnerFormCenter };
-enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
+enum class TPosition {
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter,
+};
+enum class TFormBorderStyle {
+    bsNone,
+    bsSingle,
+    bsSizeable,
+    bsDialog,
+    bsToolWindow,
+    bsSizeToolWin,
+};
+enum TBorderIcon : unsigned {
+    biSystemMenu = 1,
+    biMinimize = 2,
+    biMaximize = 4,
+    biHelp = 8,
+};
 using TBorderIcons = unsigned;
-enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
-enum class TDialogKey { Enter, Escape };
+enum class TWindowState {
+    wsNormal,
+    wsMinimized,
+    wsMaximized,
+};
+enum class TDialogKey {
+    Enter,
+    Escape,
+};
 
 // When true, a form of a class derived from TForm cannot be made without a stored description.
 inline bool RequireDerivedFormResource = false;

@@ -27,7 +27,7 @@ struct ErrorManager {
 
 [[noreturn]] void error_exit(j_common_ptr cinfo)
 {
-    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); // NOLINT(cert-err52-cpp): see above
 }
 
 // Warnings and traces are dropped; decoding goes on.
@@ -63,7 +63,7 @@ struct HeaderFacts {
 
 bool read_header(j_decompress_ptr cinfo, const unsigned char* data, unsigned long size, HeaderFacts* facts)
 {
-    if (setjmp(error_manager(cinfo).jump))
+    if (setjmp(error_manager(cinfo).jump)) // NOLINT(cert-err52-cpp): libjpeg's error exit lands here
         return false;
     jpeg_create_decompress(cinfo);
     jpeg_mem_src(cinfo, data, size);
@@ -78,12 +78,12 @@ bool read_header(j_decompress_ptr cinfo, const unsigned char* data, unsigned lon
 
 bool set_parameters(j_decompress_ptr cinfo, const HeaderFacts& facts, TJPEGPerformance performance)
 {
-    if (setjmp(error_manager(cinfo).jump))
+    if (setjmp(error_manager(cinfo).jump)) // NOLINT(cert-err52-cpp): libjpeg's error exit lands here
         return false;
     cinfo->scale_num = 1;
     cinfo->scale_denom = 1;
     cinfo->do_block_smoothing = FALSE;
-    cinfo->out_color_space = facts.grayscale ? JCS_GRAYSCALE
+    cinfo->out_color_space = facts.grayscale   ? JCS_GRAYSCALE
         : facts.conversion == Conversion::none ? JCS_RGB
                                                : JCS_CMYK;
     cinfo->buffered_image = facts.progressive;
@@ -113,7 +113,7 @@ std::uint64_t decoder_memory(j_decompress_ptr cinfo, const HeaderFacts& facts)
 
 bool start_decompress(j_decompress_ptr cinfo, long max_memory)
 {
-    if (setjmp(error_manager(cinfo).jump))
+    if (setjmp(error_manager(cinfo).jump)) // NOLINT(cert-err52-cpp): libjpeg's error exit lands here
         return false;
     cinfo->mem->max_memory_to_use = max_memory;
     jpeg_start_decompress(cinfo);
@@ -137,7 +137,7 @@ void convert_cmyk(const unsigned char* cmyk, unsigned char* rgb, JDIMENSION widt
 bool read_pixels(j_decompress_ptr cinfo, const HeaderFacts& facts, unsigned char* pixels, std::size_t stride,
     unsigned char* cmyk_row)
 {
-    if (setjmp(error_manager(cinfo).jump))
+    if (setjmp(error_manager(cinfo).jump)) // NOLINT(cert-err52-cpp): libjpeg's error exit lands here
         return false;
     if (cinfo->buffered_image) {
         // All input is in memory: take in every scan, then make one output pass

@@ -5,7 +5,10 @@
 #include "bitmap.h"
 #include "graphic.h"
 
-enum class TJPEGPerformance { jpBestQuality, jpBestSpeed };
+enum class TJPEGPerformance {
+    jpBestQuality,
+    jpBestSpeed,
+};
 
 // A JPEG picture, held decoded as a bitmap.
 class TJpegImage : public TGraphic {

@@ -30,7 +30,7 @@ int compare_resource_names(std::string_view a, std::string_view b) noexcept
     return ascii_icompare(a, b);
 }
 
-TLResource::TLResource(std::string name, std::string value_type, std::string value)
+TLResource::TLResource(std::string name, std::string_view value_type, std::string value)
     : m_name(std::move(name))
     , m_value_type(ascii_upper_case(value_type))
     , m_value(std::move(value))
@@ -41,7 +41,7 @@ void TLResourceList::Add(std::string_view name, std::string_view value_type, std
 {
     if (pieces.empty())
         return;
-    m_entries.push_back(std::make_unique<TLResource>(std::string(name), std::string(value_type), join_pieces(pieces)));
+    m_entries.push_back(std::make_unique<TLResource>(std::string(name), value_type, join_pieces(pieces)));
 }
 
 const TLResource* TLResourceList::Find(std::string_view name)

@@ -9,7 +9,7 @@
 // One named, typed resource. The value may hold zero bytes; its length is the byte count.
 class TLResource {
 public:
-    TLResource(std::string name, std::string value_type, std::string value);
+    TLResource(std::string name, std::string_view value_type, std::string value);
 
     const std::string& Name() const noexcept { return m_name; }
     // Upper case for the ASCII letters; other bytes as given.

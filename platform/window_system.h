@@ -29,7 +29,10 @@ public:
     virtual void Hide() = 0;
 };
 
-enum class TErrorChoice { Continue, Quit };
+enum class TErrorChoice {
+    Continue,
+    Quit,
+};
 
 namespace window_system {
 

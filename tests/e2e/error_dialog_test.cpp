@@ -76,7 +76,8 @@ TEST(FormWithoutDescription, StopsWithTheMessageBeforeAnyWindow)
     const std::string message = "Form resource TFormNoForm not found. For resourceless forms CreateNew constructor "
                                 "must be used. See the global variable RequireDerivedFormResource.";
     const std::string error = program.standard_error();
-    EXPECT_NE(error.find(message), std::string::npos) << "standard error:\n" << error;
+    EXPECT_NE(error.find(message), std::string::npos) << "standard error:\n"
+                                                      << error;
 }
 
 }

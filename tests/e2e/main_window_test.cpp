@@ -175,7 +175,7 @@ TEST_F(MainWindow, TellsTheWindowManagerItsClassAndIcons)
     EXPECT_TRUE(m_session.answers_ping(m_window, Deadline(k_patience)));
 }
 
-class Closing : public MainWindow, public testing::WithParamInterface<int> { };
+class Closing : public MainWindow, public testing::WithParamInterface<int> {};
 
 TEST_P(Closing, EndsTheProgramWithExitCodeZero)
 {

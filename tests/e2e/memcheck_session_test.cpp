@@ -30,7 +30,7 @@ std::vector<std::string> memcheck_arguments()
         // replayed with it by hand.
         "--track-origins=no",
         "--num-callers=40",
-        "--suppressions=" MEMCHECK_SUPPRESSIONS,
+        "--suppressions=" MEMCHECK_SUPPRESSIONS, // NOLINT(bugprone-suspicious-missing-comma): one argument, the path joined on
         RESOURCE_PROGRAM,
     };
 }

@@ -74,6 +74,7 @@ Program::Program(const std::string& path, Options options)
     std::vector<std::string> arguments { path };
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -85,6 +86,7 @@ Program::Program(const std::string& path, Options options)
     if (options.display)
         environment.push_back("DISPLAY=" + *options.display);
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (std::string& entry : environment)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -139,8 +141,12 @@ Program::Program(const std::string& path, Options options)
 
 Program::~Program()
 {
-    if (m_pid > 0 && !m_status)
-        stop();
+    // A destructor must not throw: a child that cannot be stopped is left to the test's own end.
+    try {
+        if (m_pid > 0 && !m_status)
+            stop();
+    } catch (...) {
+    }
     for (const int fd : { m_pidfd, m_stdout, m_stderr })
         if (fd >= 0)
             close(fd);

@@ -51,7 +51,7 @@ private:
 struct XFreeDeleter {
     void operator()(void* data) const { XFree(data); }
 };
-template <typename T>
+template<typename T>
 using XPointer = std::unique_ptr<T, XFreeDeleter>;
 
 struct ImageDeleter {
@@ -84,7 +84,7 @@ unsigned long compose(std::uint8_t value, unsigned long mask)
 std::runtime_error x_failure(const std::string& what, WindowId window)
 {
     char hex[32];
-    std::snprintf(hex, sizeof hex, "0x%lx", window);
+    (void)std::snprintf(hex, sizeof hex, "0x%lx", window);
     return std::runtime_error(what + " of window " + hex + " failed (has it gone?)");
 }
 
@@ -407,7 +407,8 @@ XSession::Capture XSession::wait_for_pixels(WindowId window, Rect area,
 
 XSession::Capture XSession::wait_for_pixels(WindowId window, Rect area, const Image& expected, const Deadline& deadline)
 {
-    return wait_for_pixels(window, area, [&](const Image& image) { return image == expected; }, deadline);
+    return wait_for_pixels(
+        window, area, [&](const Image& image) { return image == expected; }, deadline);
 }
 
 // The server queues XTest input and may hand it to clients after requests
@@ -609,7 +610,9 @@ bool XSession::repaint_probe(WindowId window, Point probe, const Deadline& deadl
     expose.xexpose.height = 1;
     expose.xexpose.count = 0;
     XSendEvent(m_display, window, False, ExposureMask, &expose);
-    return wait_for_pixels(window, spot, [&](const Image& image) { return image.at(0, 0) != mark; }, deadline).matched;
+    return wait_for_pixels(
+        window, spot, [&](const Image& image) { return image.at(0, 0) != mark; }, deadline)
+        .matched;
 }
 
 std::optional<std::string> XSession::clipboard_text(const Deadline& deadline)

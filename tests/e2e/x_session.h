@@ -14,7 +14,7 @@
 #include "image.h"
 
 // Xlib's types, declared here so that tests see none of its macros.
-struct _XDisplay;
+struct _XDisplay; // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): Xlib's own name for Display
 
 namespace e2e {
 
@@ -133,7 +133,7 @@ private:
     };
 
     struct PointerState {
-        Point at; // in root coordinates
+        Point at;          // in root coordinates
         unsigned mask = 0; // buttons and modifiers held
     };
     PointerState pointer_state();

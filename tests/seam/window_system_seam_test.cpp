@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "label_name.h"
-#include "recording_window_system.h"
 #include "platform/application.h"
 #include "platform/exception.h"
+#include "recording_window_system.h"
 #include "src/unit1.h"
 
 namespace {
@@ -173,8 +173,7 @@ TEST(WindowSystemSeam, RunShowsTheMainFormAndClosingItEndsTheRun)
 
     Calls expected { "initialize" };
     expected.insert(expected.end(), k_shown.begin(), k_shown.end());
-    expected.insert(expected.end(), { "Image1 update 0,0 142x128", "Image1 invalidate", "Image1 destroy",
-                                        "Button1 destroy", "Form1 hide", "Form1 destroy" });
+    expected.insert(expected.end(), { "Image1 update 0,0 142x128", "Image1 invalidate", "Image1 destroy", "Button1 destroy", "Form1 hide", "Form1 destroy" });
     EXPECT_EQ(log->calls, expected);
     EXPECT_EQ(log->icons, 6u) << "the window gets the program's icon";
     EXPECT_TRUE(log->events.empty());

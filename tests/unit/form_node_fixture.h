@@ -9,7 +9,8 @@
 // Failed comparisons show a form tree in its readable text.
 inline void PrintTo(const TFormNode& node, std::ostream* out)
 {
-    *out << '\n' << print_form_text(node);
+    *out << '\n'
+         << print_form_text(node);
 }
 
 // A component TX named X holding one property P.

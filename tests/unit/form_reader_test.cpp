@@ -6,16 +6,16 @@
 #include <memory>
 
 #include "label_name.h"
-#include "raised_message.h"
-#include "scoped_state.h"
 #include "platform/application.h"
 #include "platform/button.h"
+#include "platform/executable_resources.h"
 #include "platform/form.h"
 #include "platform/form_stream.h"
 #include "platform/image.h"
-#include "platform/executable_resources.h"
 #include "platform/load_picture_resource.h"
 #include "platform/resource_list.h"
+#include "raised_message.h"
+#include "scoped_state.h"
 #include "src/unit1.h"
 
 namespace {
@@ -223,12 +223,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormReaderRejects,
         BadDescription { "WithoutAnyControl", [](TFormNode& root) { root.children.clear(); },
             "Component Button1 not found in the description of TForm1" },
         BadDescription { "TwoOfOneName", [](TFormNode& root) {
-                             root.children.push_back(root.children[1]);
-                             root.children.back().name = "BUTTON1";
-                         },
+                            root.children.push_back(root.children[1]);
+                            root.children.back().name = "BUTTON1";
+                        },
             "A component named BUTTON1 already exists" },
-        BadDescription { "ChildrenOfAControl", [](TFormNode& root) { root.children[1].children.push_back(root.children[0]); },
-            "Button1 (TButton) cannot hold other controls" }),
+        BadDescription { "ChildrenOfAControl", [](TFormNode& root) { root.children[1].children.push_back(root.children[0]); }, "Button1 (TButton) cannot hold other controls" }),
     LabelName());
 
 struct DestCase {

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "embedded/tform1.h"
-#include "platform/form_text.h"
 #include "form_node_fixture.h"
+#include "platform/form_text.h"
 #include "raised_message.h"
 
 namespace {
@@ -48,7 +48,7 @@ std::string nested_stream(int depth)
 {
     std::string bytes = "TPF0";
     for (int level = 1; level <= depth; ++level)
-        bytes += std::string("\x02TC\x01" "C\x00", 6);
+        bytes += std::string("\002TC\001C\000", 6);
     bytes += std::string(static_cast<std::size_t>(depth), '\0');
     return bytes;
 }
@@ -104,16 +104,16 @@ TEST(Unit1Form, RoundTripsThroughTheBinaryStream)
 TEST(Unit1Form, BinaryUsesTheExpectedValueTypes)
 {
     const std::string binary = write_form_stream(parse_form_text(read_text_file(UNIT1_FORM_PATH)));
-    const std::string_view header("TPF0\x06TForm1\x05" "Form1", 17);
+    const std::string_view header("TPF0\006TForm1\005Form1", 17);
     EXPECT_TRUE(binary.starts_with(header));
     const std::string_view pieces[] = {
         std::string_view("\x04Left\x03\xE0\x01", 8),
-        std::string_view("\x07" "Caption\x06\x08Resource", 18),
-        std::string_view("\x08" "AutoSize\x09", 10),
-        std::string_view("\x07" "Caption\x14\x12\x00\x00\x00"
+        std::string_view("\007Caption\006\010Resource", 18),
+        std::string_view("\010AutoSize\011", 10),
+        std::string_view("\007Caption\024\022\000\000\000"
                          "\u0417\u0430\u0433\u0440\u0443\u0437\u0438\u0442\u044c",
             31),
-        std::string_view("\x07OnClick\x07\x0C" "Button1Click", 22),
+        std::string_view("\007OnClick\007\014Button1Click", 22),
     };
     for (const std::string_view piece : pieces)
         EXPECT_NE(binary.find(piece), std::string::npos) << testing::PrintToString(std::string(piece));
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Values, WriterEncoding,
             "\x04\xFF\xFF\xFF\x7F" },
         TEncodingCase { "False", TFormValue::of_boolean(false), "\x08" },
         TEncodingCase { "True", TFormValue::of_boolean(true), "\x09" },
-        TEncodingCase { "Identifier", TFormValue::of_identifier("Button1Click"), "\x07\x0C" "Button1Click" },
+        TEncodingCase { "Identifier", TFormValue::of_identifier("Button1Click"), "\007\014Button1Click" },
         TEncodingCase { "EmptyString", TFormValue::of_string(""), std::string("\x06\x00", 2) },
         TEncodingCase { "AsciiUpTo255", TFormValue::of_string(std::string(255, 'a')), "\x06\xFF" + std::string(255, 'a') },
         TEncodingCase { "AsciiOver255", TFormValue::of_string(std::string(256, 'a')),
@@ -233,7 +233,7 @@ constexpr char k_long_string_past_end[] = "TPF0\x02TX\x01X\x01P\x0C\xFF\xFF\xFF\
 static_assert(sizeof k_long_string_past_end - 1 == 18);
 constexpr char k_utf8_string_past_end[] = "TPF0\x02TX\x01X\x01P\x14\x10\0\0\0ab\0\0";
 static_assert(sizeof k_utf8_string_past_end - 1 == 20);
-constexpr char k_short_string_past_end[] = "TPF0\x02TX\x01X\x01P\x06\x10" "ab";
+constexpr char k_short_string_past_end[] = "TPF0\002TX\001X\001P\006\020ab";
 static_assert(sizeof k_short_string_past_end - 1 == 15);
 constexpr char k_trailing_bytes[] = "TPF0\x02TX\x01X\0\0xyz";
 static_assert(sizeof k_trailing_bytes - 1 == 14);

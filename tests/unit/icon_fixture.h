@@ -49,8 +49,8 @@ inline std::string icon_dib(int width, int height)
     dib[9] = static_cast<char>((2 * height) >> 8);
     dib[12] = 1;
     dib[14] = 32;
-    dib.append(static_cast<std::size_t>(width * height * 4), '\x40');
-    dib.append(static_cast<std::size_t>((width + 31) / 32 * 4 * height), '\0');
+    dib.append(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, '\x40');
+    dib.append(static_cast<std::size_t>((width + 31) / 32 * 4) * static_cast<std::size_t>(height), '\0');
     return dib;
 }
 

@@ -7,9 +7,9 @@
 
 #include "icon_fixture.h"
 #include "label_name.h"
-#include "raised_message.h"
 #include "platform/exception.h"
 #include "platform/executable_resources.h"
+#include "raised_message.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ namespace {
 {
     char message[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, message);
-    std::fprintf(stderr, "test fixture: libjpeg: %s\n", message);
+    (void)std::fprintf(stderr, "test fixture: libjpeg: %s\n", message);
     std::abort();
 }
 
@@ -35,7 +35,8 @@ ReferenceImage decode(std::string_view jpeg, bool cmyk, bool fast)
     cinfo.do_block_smoothing = FALSE;
     if (fast)
         cinfo.dct_method = JDCT_IFAST;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE
+                                                                                      : JCS_RGB;
     jpeg_start_decompress(&cinfo);
 
     ReferenceImage image;
@@ -55,7 +56,7 @@ ReferenceImage decode(std::string_view jpeg, bool cmyk, bool fast)
 
 std::vector<std::uint8_t> pattern(int width, int height, int channels)
 {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * channels));
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(channels));
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             for (int c = 0; c < channels; ++c) {
@@ -109,7 +110,7 @@ std::size_t marker_offset(const std::string& jpeg, unsigned char marker, bool la
     const std::string code { '\xFF', static_cast<char>(marker) };
     const std::size_t at = last ? jpeg.rfind(code) : jpeg.find(code);
     if (at == std::string::npos) {
-        std::fprintf(stderr, "test fixture: no marker FF %02X\n", marker);
+        (void)std::fprintf(stderr, "test fixture: no marker FF %02X\n", marker);
         std::abort();
     }
     return at;
@@ -154,7 +155,7 @@ std::string with_declared_size(std::string jpeg, int width, int height)
         if (const std::size_t at = jpeg.find(std::string { '\xFF', marker }); at < frame)
             frame = at;
     if (frame == std::string::npos) {
-        std::fprintf(stderr, "test fixture: no frame header\n");
+        (void)std::fprintf(stderr, "test fixture: no frame header\n");
         std::abort();
     }
     jpeg[frame + 5] = static_cast<char>(height >> 8);

@@ -25,7 +25,12 @@ ReferenceImage reference_decode_fast(std::string_view jpeg);
 // libjpeg's CMYK output as it comes (four bytes a pixel, no conversion).
 ReferenceImage reference_decode_cmyk(std::string_view jpeg);
 
-enum class Encoding { baseline, progressive, arithmetic, arithmetic_progressive };
+enum class Encoding {
+    baseline,
+    progressive,
+    arithmetic,
+    arithmetic_progressive,
+};
 
 // A width × height test pattern (smooth gradients and a few hard edges), in gray
 // (1 channel) or colour (3).
@@ -33,7 +38,11 @@ std::string encode_pattern(int width, int height, int channels, Encoding encodin
 
 // How a four-colour file is stored: Adobe's inverted CMYK (as print tools write
 // it, with the APP14 marker), the same as YCCK, or plain CMYK without a marker.
-enum class Ink { adobe_cmyk, adobe_ycck, plain_cmyk };
+enum class Ink {
+    adobe_cmyk,
+    adobe_ycck,
+    plain_cmyk,
+};
 
 // The test pattern in four colour components.
 std::string encode_ink_pattern(int width, int height, Ink ink, Encoding encoding);

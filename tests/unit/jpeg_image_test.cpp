@@ -9,9 +9,9 @@
 
 #include "jpeg_codec.h"
 #include "label_name.h"
-#include "raised_message.h"
 #include "platform/exception.h"
 #include "platform/stream.h"
+#include "raised_message.h"
 
 namespace {
 

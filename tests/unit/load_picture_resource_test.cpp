@@ -9,12 +9,12 @@
 
 #include "jpeg_codec.h"
 #include "label_name.h"
-#include "scoped_state.h"
 #include "platform/exception.h"
 #include "platform/jpeg_image.h"
 #include "platform/picture.h"
 #include "platform/picture_format_list.h"
 #include "platform/resource_list.h"
+#include "scoped_state.h"
 
 namespace {
 
@@ -235,9 +235,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadFailure, testing::ValuesIn(k_failures),
 // Damage that the decoder gets over: a load that ends in a picture of the declared size.
 struct DamageCase {
     const char* label;
-    std::size_t keep;     // bytes kept from the start
-    std::size_t flip;     // offset of a byte inverted, or 0
-    bool lose_restart;    // the first restart marker turned into scan data
+    std::size_t keep;  // bytes kept from the start
+    std::size_t flip;  // offset of a byte inverted, or 0
+    bool lose_restart; // the first restart marker turned into scan data
 
     friend void PrintTo(const DamageCase& row, std::ostream* out) { *out << row.label; }
 };

@@ -105,7 +105,7 @@ TEST(RegisteredPicture, HoldsTwoQuantisationAndFourStandardHuffmanTables)
     const std::vector<Segment> segments = header_segments(leopard().Value());
     const std::string_view dqt = segments[4].payload;
     ASSERT_EQ(dqt.size(), 2u * 65);
-    EXPECT_EQ(byte_at(dqt, 0), 0x00); // 8-bit, id 0
+    EXPECT_EQ(byte_at(dqt, 0), 0x00);  // 8-bit, id 0
     EXPECT_EQ(byte_at(dqt, 65), 0x01); // 8-bit, id 1
 
     const std::string_view dht = segments[7].payload;

@@ -129,7 +129,8 @@ TEST(ResourceList, TheFirstAddedOfManyTwinsIsFoundWhateverTheBatches)
     TLResourceList list;
     const auto add_batch = [&list](int first, int count) {
         for (int i = first; i < first + count; ++i) {
-            std::string name = (i % 3 == 0) ? "twin" : (i % 3 == 1) ? "TWIN" : "Twin";
+            std::string name = (i % 3 == 0) ? "twin" : (i % 3 == 1) ? "TWIN"
+                                                                    : "Twin";
             list.Add(name, "T", { std::to_string(i) });
             list.Add("other" + std::to_string(i % 7), "T", { "o" });
         }

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "label_name.h"
-#include "raised_message.h"
-#include "scoped_state.h"
 #include "platform/exception.h"
 #include "platform/resource_stream.h"
+#include "raised_message.h"
+#include "scoped_state.h"
 
 namespace {
 
