@@ -1,7 +1,7 @@
 # Thin wrappers over CMake; each target first installs whatever packages are missing.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build build-sanitize run test test-sanitize clean
+.PHONY: all deps build build-sanitize run test test-sanitize fuzz lint clean
 
 all: build
 
@@ -30,5 +30,17 @@ test: build build-sanitize
 test-sanitize: build-sanitize
 	@ctest --preset sanitize -j $(JOBS)
 
+# Not part of test: builds the libFuzzer targets with Clang and runs each for
+# FUZZ_SECONDS on a working copy of its corpus; findings go under build-fuzz/fuzz-runs.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@fuzz/run $(FUZZ_SECONDS)
+
+# clang-tidy and clang-format over the project's sources, in a tree of its own.
+lint: deps
+	@JOBS=$(JOBS) scripts/lint build-lint
+
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-lint
