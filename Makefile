@@ -43,4 +43,4 @@ lint: deps
 	@JOBS=$(JOBS) scripts/lint build-lint
 
 clean:
-	rm -rf build build-sanitize build-lint
+	rm -rf build build-sanitize build-lint build-fuzz
