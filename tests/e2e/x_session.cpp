@@ -383,7 +383,7 @@ Image XSession::capture(WindowId window, Rect area)
     Image pixels(area.width, area.height);
     const bool packed = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
     for (int y = 0; y < area.height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + y * image->bytes_per_line);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line);
         for (int x = 0; x < area.width; ++x) {
             const unsigned long pixel = packed ? row[x] : XGetPixel(image.get(), x, y);
             pixels.at(x, y) = { channel(pixel, image->red_mask), channel(pixel, image->green_mask),
@@ -502,10 +502,10 @@ void XSession::press_keys(std::span<const std::string_view> keysyms)
         XTestFakeKeyEvent(m_display, key.second, True, CurrentTime);
         wait_for_input([&] { return key_down(key.second); }, "press of " + std::string(key.first));
     }
-    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
-        XTestFakeKeyEvent(m_display, key->second, False, CurrentTime);
-        wait_for_input([&] { return !key_down(key->second); }, "release of " + std::string(key->first));
-    }
+    std::for_each(keys.rbegin(), keys.rend(), [&](const auto& key) {
+        XTestFakeKeyEvent(m_display, key.second, False, CurrentTime);
+        wait_for_input([&] { return !key_down(key.second); }, "release of " + std::string(key.first));
+    });
 }
 
 void XSession::request_close(WindowId window)

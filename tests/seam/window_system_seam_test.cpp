@@ -28,18 +28,22 @@ struct Shown {
     TForm1* form = nullptr;
 };
 
-const Calls k_shown = {
-    "Form1 create 480,218 191x228 'Resource'",
-    "Image1 create 0,0 176x154",
-    "Button1 create 56,176 75x25 'Загрузить'",
-    "Form1 show",
-    "Button1 focus",
-};
+// What showing the program's window asks of the window system.
+Calls shown_calls()
+{
+    return {
+        "Form1 create 480,218 191x228 'Resource'",
+        "Image1 create 0,0 176x154",
+        "Button1 create 56,176 75x25 'Загрузить'",
+        "Form1 show",
+        "Button1 focus",
+    };
+}
 
 TEST(WindowSystemSeam, ShowingAFormMakesItsPeersAndFocusesItsButton)
 {
     Shown shown;
-    EXPECT_EQ(shown.log->calls, k_shown);
+    EXPECT_EQ(shown.log->calls, shown_calls());
     EXPECT_TRUE(shown.form->Visible());
 
     shown.log->calls.clear();
@@ -172,7 +176,8 @@ TEST(WindowSystemSeam, RunShowsTheMainFormAndClosingItEndsTheRun)
     application.Run();
 
     Calls expected { "initialize" };
-    expected.insert(expected.end(), k_shown.begin(), k_shown.end());
+    const Calls shown = shown_calls();
+    expected.insert(expected.end(), shown.begin(), shown.end());
     expected.insert(expected.end(), { "Image1 update 0,0 142x128", "Image1 invalidate", "Image1 destroy", "Button1 destroy", "Form1 hide", "Form1 destroy" });
     EXPECT_EQ(log->calls, expected);
     EXPECT_EQ(log->icons, 6u) << "the window gets the program's icon";

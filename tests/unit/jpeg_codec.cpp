@@ -61,7 +61,7 @@ std::vector<std::uint8_t> pattern(int width, int height, int channels)
         for (int x = 0; x < width; ++x) {
             for (int c = 0; c < channels; ++c) {
                 const bool edge = (x / 8 + y / 8) % 3 == 0;
-                pixels[static_cast<std::size_t>((y * width + x) * channels + c)]
+                pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)]
                     = static_cast<std::uint8_t>(edge ? 255 - 40 * c : (x * 255 / width + y * (c + 1) * 50 / height) & 0xff);
             }
         }

@@ -183,6 +183,8 @@ std::string fixed(std::string_view bytes)
 
 // Offsets into the picture's header: SOF0 at 18,434 (precision +4, height +5, width +7),
 // SOS at 18,879 (the second component's tables at +8).
+// Made when the tests are listed, before main: a throw here stops the test binary at once.
+// NOLINTNEXTLINE(cert-err58-cpp)
 const FailureCase k_failures[] = {
     { "NotRegistered", "Leopard2", "", nullptr, "Resource \"Leopard2\" not found" },
     { "EmptyName", "", "", nullptr, "Resource \"\" not found" },
@@ -197,7 +199,7 @@ const FailureCase k_failures[] = {
     { "ZeroHeight", "", "JPG", [] { return leopard_with(18434 + 5, std::string_view("\0\0", 2)); }, "JPEG error" },
     { "ZeroWidth", "", "JPG", [] { return leopard_with(18434 + 7, std::string_view("\0\0", 2)); }, "JPEG error" },
     { "TwelveBitPrecision", "", "JPG", [] { return leopard_with(18434 + 4, "\x0C"); }, "JPEG error" },
-    { "UndefinedHuffmanTable", "", "JPG", [] { return leopard_with(18879 + 8, "\x33"); }, "JPEG error" },
+    { "UndefinedHuffmanTable", "", "JPG", [] { return leopard_with(18879 + 8, std::string(1, 0x33)); }, "JPEG error" },
 };
 
 class LoadFailure : public testing::TestWithParam<FailureCase> {};
