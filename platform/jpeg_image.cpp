@@ -45,8 +45,8 @@ ErrorManager& error_manager(j_decompress_ptr cinfo)
 constexpr int k_max_scans = 500;
 
 // What the decoder needs beside its whole-image buffers: a few rows of every
-// component at each stage. An estimate with room to spare; libjpeg itself holds
-// to max_memory_to_use for the exact figure.
+// component at each stage, an estimate with room to spare. The whole-image
+// buffers, the large part, libjpeg also checks against max_memory_to_use.
 constexpr std::uint64_t k_working_rows = 64;
 
 enum class Conversion {
