@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "ascii.h"
 #include "button.h"
@@ -64,6 +63,11 @@ void set_properties(TForm& form, TComponent& component, const TFormNode& node)
     }
 }
 
+bool has_control_named(const TForm& form, std::string_view name)
+{
+    return std::ranges::any_of(form.Controls(), [name](const TControl* control) { return ascii_iequals(control->Name(), name); });
+}
+
 void store_in_field(TForm& form, TControl& control, const TFormNode& node)
 {
     const TFormClass& form_class = form.FormClass();
@@ -84,25 +88,23 @@ void read_form(TForm& form, const TFormNode& description)
         throw EReadError("The description is of " + description.class_name + ", not of " + std::string(class_name));
     form.SetName(description.name);
     set_properties(form, form, description);
-    std::vector<std::string_view> stored;
     for (const TFormNode& child : description.children) {
         if (!child.children.empty())
             throw EReadError(child.name + " (" + child.class_name + ") cannot hold other controls");
         // A second component of a name would take the first one's field from it.
-        if (std::ranges::any_of(stored, [&](std::string_view name) { return ascii_iequals(name, child.name); }))
+        if (has_control_named(form, child.name))
             throw EReadError("A component named " + child.name + " already exists");
         std::unique_ptr<TControl> control = create_control(child.class_name);
         control->SetName(child.name);
         TControl& placed = *control;
         form.InsertControl(std::move(control));
         store_in_field(form, placed, child);
-        stored.push_back(child.name);
         set_properties(form, placed, child);
     }
     // The form's code uses its published fields without asking: a description
     // that leaves one empty is refused here rather than failing at first use.
     for (const TPublishedField& field : form.FormClass().fields)
-        if (std::ranges::none_of(stored, [&](std::string_view name) { return ascii_iequals(name, field.name); }))
+        if (!has_control_named(form, field.name))
             throw EReadError("Component " + std::string(field.name) + " not found in the description of "
                 + std::string(class_name));
 }

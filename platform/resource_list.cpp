@@ -9,7 +9,7 @@ namespace {
 
 bool name_less(const std::unique_ptr<TLResource>& a, const std::unique_ptr<TLResource>& b) noexcept
 {
-    return compare_resource_names(a->Name(), b->Name()) < 0;
+    return ascii_icompare(a->Name(), b->Name()) < 0;
 }
 
 }
@@ -23,11 +23,6 @@ std::string join_pieces(std::span<const std::string_view> pieces)
     for (std::string_view piece : pieces)
         joined.append(piece);
     return joined;
-}
-
-int compare_resource_names(std::string_view a, std::string_view b) noexcept
-{
-    return ascii_icompare(a, b);
 }
 
 TLResource::TLResource(std::string name, std::string_view value_type, std::string value)
@@ -48,8 +43,8 @@ const TLResource* TLResourceList::Find(std::string_view name)
 {
     sort_new_entries();
     const auto it = std::partition_point(m_entries.begin(), m_entries.end(),
-        [name](const std::unique_ptr<TLResource>& entry) { return compare_resource_names(entry->Name(), name) < 0; });
-    if (it == m_entries.end() || compare_resource_names((*it)->Name(), name) != 0)
+        [name](const std::unique_ptr<TLResource>& entry) { return ascii_icompare(entry->Name(), name) < 0; });
+    if (it == m_entries.end() || ascii_icompare((*it)->Name(), name) != 0)
         return nullptr;
     return it->get();
 }

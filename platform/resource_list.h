@@ -63,6 +63,3 @@ inline constexpr TResourceListAccess ResourceList {};
 
 // The pieces joined in order, in one allocation.
 std::string join_pieces(std::span<const std::string_view> pieces);
-
-// Orders names ASCII-case-insensitively, byte by byte; a prefix sorts first.
-int compare_resource_names(std::string_view a, std::string_view b) noexcept;
