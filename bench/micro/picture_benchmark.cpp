@@ -1,0 +1,222 @@
+// The program's picture load against libjpeg alone on the same bytes, over
+// pictures of growing size: items_per_second is pixels a second, so the two
+// columns show the layer's overhead and whether both grow linearly.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "embedded/leopard_jpg.h"
+#include "platform/load_picture_resource.h"
+#include "platform/picture.h"
+#include "platform/resource_list.h"
+
+namespace {
+
+struct PictureSize {
+    const char* label;
+    int width;
+    int height;
+    bool synthetic;
+};
+
+constexpr PictureSize k_sizes[] = {
+    { "leopard", 142, 128, false }, // the program's own picture (resources/leopard.jpg)
+    { "640x480", 640, 480, true },
+    { "1920x1080", 1920, 1080, true },
+    { "3840x2160", 3840, 2160, true },
+};
+
+// The bytes are valid by construction, so a libjpeg error is a broken benchmark.
+[[noreturn]] void abort_on_error(j_common_ptr cinfo)
+{
+    char message[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, message);
+    (void)std::fprintf(stderr, "bench_picture: libjpeg: %s\n", message);
+    std::abort();
+}
+
+// A photograph-like pattern: soft waves of a few tens of pixels in each channel
+// plus a little per-pixel noise, as a sensor leaves it. The detail is measured in
+// pixels, not in fractions of the picture, so every size compresses to about the
+// same bytes a pixel and times per pixel compare across sizes.
+std::vector<unsigned char> synthetic_pixels(int width, int height)
+{
+    const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    const auto wave = [](std::size_t count, double period, double phase) {
+        std::vector<double> table(count);
+        for (std::size_t i = 0; i < count; ++i)
+            table[i] = std::sin(2 * std::numbers::pi * static_cast<double>(i) / period + phase);
+        return table;
+    };
+    std::vector<unsigned char> pixels(w * h * 3);
+    for (std::size_t c = 0; c < 3; ++c) {
+        const double shift = static_cast<double>(c);
+        const std::vector<double> across = wave(w, 53 + 7 * shift, shift);
+        const std::vector<double> down = wave(h, 71 - 9 * shift, 2 * shift);
+        const std::vector<double> diagonal = wave(w + h, 37 + 5 * shift, 0.5 * shift);
+        for (std::size_t y = 0; y < h; ++y) {
+            for (std::size_t x = 0; x < w; ++x) {
+                std::uint32_t hash = static_cast<std::uint32_t>(x * 0x9E3779B1u ^ y * 0x85EBCA77u ^ c * 0xC2B2AE3Du);
+                hash ^= hash >> 15;
+                hash *= 0x2C1B3C6Du;
+                hash ^= hash >> 12;
+                const double noise = static_cast<double>(hash & 7u) - 3.5;
+                const double value = 128 + 60 * across[x] * down[y] + 30 * diagonal[x + y] + noise;
+                pixels[(y * w + x) * 3 + c] = static_cast<unsigned char>(std::lround(value));
+            }
+        }
+    }
+    return pixels;
+}
+
+// Quality 90, baseline with the standard Huffman tables, YCbCr with chroma halved
+// both ways (4:2:0): what a camera or an image editor writes by default.
+std::string encode_synthetic(int width, int height)
+{
+    const std::vector<unsigned char> pixels = synthetic_pixels(width, height);
+    jpeg_compress_struct cinfo {};
+    jpeg_error_mgr error {};
+    cinfo.err = jpeg_std_error(&error);
+    error.error_exit = abort_on_error;
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    cinfo.comp_info[0].h_samp_factor = 2;
+    cinfo.comp_info[0].v_samp_factor = 2;
+    jpeg_start_compress(&cinfo, TRUE);
+    const std::size_t stride = static_cast<std::size_t>(width) * 3;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.data()) + cinfo.next_scanline * stride;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string jpeg(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return jpeg;
+}
+
+// The entry of that size in ResourceList. The synthetic pictures are made and
+// registered on first use, so a filtered run does not pay for the large ones.
+const TLResource& registered(const PictureSize& size)
+{
+    const std::string name = size.synthetic ? std::string("Picture") + size.label : std::string("Leopard");
+    if (const TLResource* entry = ResourceList->Find(name))
+        return *entry;
+    const std::string jpeg = encode_synthetic(size.width, size.height);
+    ResourceList->Add(name, "JPG", { std::string_view(jpeg) });
+    return *ResourceList->Find(name);
+}
+
+struct BareImage {
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<unsigned char[]> pixels;
+};
+
+// libjpeg alone, as a program without the layer would use it: the layer's
+// settings (full size, no block smoothing, the default transform, RGB out), rows
+// read one call each as the layer reads them, into a buffer made for this picture
+// that the caller keeps, as the layer keeps its bitmap. Unlike the layer's
+// bitmap, the buffer is not zero-filled first, as nothing needs it to be.
+BareImage bare_decode(std::string_view jpeg)
+{
+    jpeg_decompress_struct cinfo {};
+    jpeg_error_mgr error {};
+    cinfo.err = jpeg_std_error(&error);
+    error.error_exit = abort_on_error;
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.do_block_smoothing = FALSE;
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    const std::size_t stride = std::size_t { cinfo.output_width } * 3;
+    BareImage image { static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
+        std::make_unique_for_overwrite<unsigned char[]>(stride * cinfo.output_height) };
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = image.pixels.get() + std::size_t { cinfo.output_scanline } * stride;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return image;
+}
+
+void report(benchmark::State& state, const PictureSize& size, int width, int height, std::size_t jpeg_bytes)
+{
+    if (width != size.width || height != size.height) {
+        state.SkipWithError("the decoded picture is not the size expected");
+        return;
+    }
+    const std::int64_t pixels = std::int64_t { width } * height;
+    state.counters["pixels"] = static_cast<double>(pixels);
+    state.counters["jpeg_bytes"] = static_cast<double>(jpeg_bytes);
+    state.SetItemsProcessed(state.iterations() * pixels);
+}
+
+// The button's handler each time into the same picture, which keeps its previous
+// graphic until the new one is decoded.
+void load_picture_resource(benchmark::State& state, const PictureSize& size)
+{
+    const TLResource& entry = registered(size);
+    TPicture picture;
+    for (auto _ : state)
+        LoadPictureResource(picture, entry.Name());
+    report(state, size, picture.Width(), picture.Height(), entry.Value().size());
+}
+
+// The shown image is replaced once the new one is decoded, as the picture
+// replaces its graphic. Freeing it first would be faster on large pictures only
+// because the next decode would write into memory still in the cache.
+void bare_decode_benchmark(benchmark::State& state, const PictureSize& size)
+{
+    const std::string_view jpeg = registered(size).Value();
+    BareImage shown;
+    for (auto _ : state) {
+        shown = bare_decode(jpeg);
+        benchmark::DoNotOptimize(shown.pixels.get());
+    }
+    report(state, size, shown.width, shown.height, jpeg.size());
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    // As the program's unit registers it before main.
+    ResourceList->Add("Leopard", "JPG", embedded::leopard_jpg);
+    for (const PictureSize& size : k_sizes) {
+        benchmark::RegisterBenchmark((std::string("BM_LoadPictureResource/") + size.label).c_str(),
+            load_picture_resource, size)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("BM_BareDecode/") + size.label).c_str(),
+            bare_decode_benchmark, size)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
