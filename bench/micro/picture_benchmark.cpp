@@ -62,13 +62,13 @@ std::vector<unsigned char> synthetic_pixels(int width, int height)
     };
     std::vector<unsigned char> pixels(w * h * 3);
     for (std::size_t c = 0; c < 3; ++c) {
-        const double shift = static_cast<double>(c);
+        const auto shift = static_cast<double>(c);
         const std::vector<double> across = wave(w, 53 + 7 * shift, shift);
         const std::vector<double> down = wave(h, 71 - 9 * shift, 2 * shift);
         const std::vector<double> diagonal = wave(w + h, 37 + 5 * shift, 0.5 * shift);
         for (std::size_t y = 0; y < h; ++y) {
             for (std::size_t x = 0; x < w; ++x) {
-                std::uint32_t hash = static_cast<std::uint32_t>(x * 0x9E3779B1u ^ y * 0x85EBCA77u ^ c * 0xC2B2AE3Du);
+                auto hash = static_cast<std::uint32_t>(x * 0x9E3779B1u ^ y * 0x85EBCA77u ^ c * 0xC2B2AE3Du);
                 hash ^= hash >> 15;
                 hash *= 0x2C1B3C6Du;
                 hash ^= hash >> 12;
@@ -136,8 +136,8 @@ struct BareImage {
 // libjpeg alone, as a program without the layer would use it: the layer's
 // settings (full size, no block smoothing, the default transform, RGB out), rows
 // read one call each as the layer reads them, into a buffer made for this picture
-// that the caller keeps, as the layer keeps its bitmap. Unlike the layer's
-// bitmap, the buffer is not zero-filled first, as nothing needs it to be.
+// that the caller keeps, as the layer keeps its bitmap. The buffer is not
+// zero-filled first: libjpeg writes every byte of it.
 BareImage bare_decode(std::string_view jpeg)
 {
     jpeg_decompress_struct cinfo {};

@@ -19,9 +19,8 @@
 
 namespace {
 
-constexpr std::string_view k_stems[] = {
-    "TFORM", "MAINICON", "Picture", "BTN_OPEN_", "Cursor", "SplashScreen", "HelpText", "TOOLBAR_",
-};
+constexpr std::string_view k_stems[] = { "TFORM", "MAINICON", "Picture", "BTN_OPEN_", "Cursor", "SplashScreen",
+    "HelpText", "TOOLBAR_" };
 constexpr std::string_view k_value = "data";
 
 std::string resource_name(std::size_t index)
@@ -54,7 +53,7 @@ struct Fixture {
         for (std::size_t i = 0; i < 2 * n; ++i)
             names.push_back(resource_name(i));
         std::shuffle(names.begin(), names.end(), random);
-        add_all(list, Registered());
+        add_all(list, registered());
         hits.assign(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(n));
         std::shuffle(hits.begin(), hits.end(), random);
         for (const std::string& name : hits)
@@ -62,12 +61,12 @@ struct Fixture {
         list.Find(hits.front());
     }
 
-    std::span<const std::string> Registered() const { return { names.data(), names.size() / 2 }; }
-    std::span<const std::string> Absent() const { return { names.data() + names.size() / 2, names.size() / 2 }; }
+    std::span<const std::string> registered() const { return { names.data(), names.size() / 2 }; }
+    std::span<const std::string> absent() const { return { names.data() + names.size() / 2, names.size() / 2 }; }
 
     std::vector<std::string> names;
     TLResourceList list;
-    std::vector<std::string> hits; // the registered names, in another random order
+    std::vector<std::string> hits;   // the registered names, in another random order
     std::vector<std::string> folded; // the same with the case of each letter changed
 };
 
@@ -101,7 +100,7 @@ void look_up(benchmark::State& state, Query query)
     Fixture& f = fixture(state);
     const std::span<const std::string> queries = query == Query::hit ? std::span<const std::string>(f.hits)
         : query == Query::folded                                     ? std::span<const std::string>(f.folded)
-                                                                     : f.Absent();
+                                                                     : f.absent();
     // The right entry for a sample of the queries, before anything is timed.
     for (std::size_t i = 0; i < std::min<std::size_t>(queries.size(), 64); ++i) {
         const TLResource* entry = f.list.Find(queries[i]);
@@ -137,9 +136,9 @@ void add_then_find(benchmark::State& state, Batch batch)
     Fixture& f = fixture(state);
     const std::size_t n = f.hits.size();
     const std::size_t k = batch == Batch::one ? 1 : std::max<std::size_t>(1, n / 10);
-    const std::span<const std::string> added = f.Absent().first(k);
+    const std::span<const std::string> added = f.absent().first(k);
     for (auto _ : state) {
-        const std::unique_ptr<TLResourceList> made = k == 1 ? nullptr : sorted_list(f.Registered());
+        const std::unique_ptr<TLResourceList> made = k == 1 ? nullptr : sorted_list(f.registered());
         TLResourceList& list = made ? *made : f.list;
         const auto start = std::chrono::steady_clock::now();
         add_all(list, added);
@@ -167,7 +166,7 @@ std::size_t lists_per_pause(std::size_t entries)
 void full_sort(benchmark::State& state)
 {
     Fixture& f = fixture(state);
-    const std::span<const std::string> registered = f.Registered();
+    const std::span<const std::string> registered = f.registered();
     const std::size_t batch = lists_per_pause(registered.size());
     std::vector<std::unique_ptr<TLResourceList>> done;
     done.reserve(batch);
