@@ -67,6 +67,9 @@ int main(int argc, char** argv)
             (void)std::fprintf(stderr, "bench_load_memory: the picture loaded empty\n");
             return 1;
         }
+        // Read once before the figure that counts, so that the reader's own
+        // code and buffers are already resident and do not count as growth.
+        (void)status_kib("VmRSS");
         const std::optional<long long> first = status_kib("VmRSS");
         for (long long i = 1; i < *loads; ++i)
             LoadPictureResource(picture, "Leopard");
