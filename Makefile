@@ -1,7 +1,7 @@
 # Thin wrappers over CMake; each target first installs whatever packages are missing.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build build-sanitize run test test-sanitize fuzz lint clean
+.PHONY: all deps build build-sanitize run test test-sanitize fuzz bench lint clean
 
 all: build
 
@@ -38,9 +38,16 @@ fuzz: deps
 	@cmake --build --preset fuzz -j $(JOBS)
 	@fuzz/run $(FUZZ_SECONDS)
 
+# Not part of test: a release build of the program, the floor program it is
+# measured against and the benchmarks; runs them all and prints one table.
+bench: deps
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench -j $(JOBS)
+	@bench/run build-bench
+
 # clang-tidy and clang-format over the project's sources, in a tree of its own.
 lint: deps
 	@JOBS=$(JOBS) scripts/lint build-lint
 
 clean:
-	rm -rf build build-sanitize build-lint build-fuzz
+	rm -rf build build-sanitize build-lint build-fuzz build-bench

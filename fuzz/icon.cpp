@@ -1,5 +1,6 @@
 // read_icon_group either refuses the bytes with Exception or yields images that
-// are what they claim: a size in 1..256, and pixels or a PNG of exactly that size.
+// are what they claim: a size in 1..256, and pixel rows or a PNG of exactly that
+// size, lying inside the bytes given (every pixel is read, for the sanitizers).
 
 #include <cstddef>
 #include <cstdint>
@@ -49,12 +50,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const TIconImage& image : images) {
         fuzz_check(image.width >= 1 && image.width <= 256, "image width outside 1..256");
         fuzz_check(image.height >= 1 && image.height <= 256, "image height outside 1..256");
-        fuzz_check(image.rgba.empty() != image.png.empty(), "image is neither pixels nor PNG, or both");
-        if (image.png.empty())
-            fuzz_check(image.rgba.size() == static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4,
-                "RGBA image whose pixel count differs from its size");
-        else
+        fuzz_check(image.bgra_rows.empty() != image.png.empty(), "image is neither pixels nor PNG, or both");
+        const std::string_view stored = image.png.empty() ? image.bgra_rows : image.png;
+        fuzz_check(stored.data() >= bytes.data() && stored.data() + stored.size() <= bytes.data() + bytes.size(),
+            "image that views bytes outside the file");
+        if (!image.png.empty()) {
             check_png(image);
+            continue;
+        }
+        fuzz_check(image.bgra_rows.size() == static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4,
+            "image whose pixel count differs from its size");
+        std::uint32_t all = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                all |= image.Argb(x, y);
+        (void)all;
     }
     return 0;
 }

@@ -32,15 +32,17 @@ void TApplication::Initialize()
 {
     std::set_terminate(report_uncaught_exception);
     window_system::initialize();
-    m_icons = LoadMainIcon();
+    m_icon = LoadMainIcon();
 }
 
-std::vector<TIconImage> TApplication::LoadMainIcon()
+// An entry in the list may be removed while the application runs; the
+// executable's bytes last as long as the program.
+TIconGroup TApplication::LoadMainIcon()
 {
     if (const TLResource* entry = ResourceList->Find("MAINICON"))
-        return read_icon_group(entry->Value());
+        return TIconGroup::Copying(entry->Value());
     if (const TExecutableResource* resource = find_executable_resource("ICON", "MAINICON"))
-        return read_icon_group(resource->Bytes());
+        return TIconGroup::Viewing(resource->Bytes());
     return {};
 }
 

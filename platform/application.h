@@ -22,7 +22,7 @@ public:
     void Initialize();
     // The icon MAINICON: an entry of that name in ResourceList, else the
     // executable's icon group; no images when there is neither.
-    static std::vector<TIconImage> LoadMainIcon();
+    static TIconGroup LoadMainIcon();
 
     // Makes a form of class T, owned by the application, into reference; the first
     // form made is the main form. The reference is set before the form reads its
@@ -47,7 +47,7 @@ public:
     bool Terminated() const noexcept { return m_terminated; }
 
     TForm* MainForm() const noexcept { return m_main_form; }
-    std::span<const TIconImage> Icons() const noexcept { return m_icons; }
+    std::span<const TIconImage> Icons() const noexcept { return m_icon.Images(); }
     // The dialogs' title: the main form's caption.
     std::string Title() const;
 
@@ -67,7 +67,7 @@ private:
     void show_error(std::string_view message);
 
     TForm* m_main_form = nullptr;
-    std::vector<TIconImage> m_icons;
+    TIconGroup m_icon;
     bool m_terminated = false;
 };
 

@@ -1,11 +1,15 @@
 #include "executable_resources.h"
 
 #include "ascii.h"
-#include "resource_list.h"
 
-std::string TExecutableResource::Bytes() const
+std::string_view TExecutableResource::Bytes() const noexcept
 {
-    return join_pieces(pieces);
+    if (pieces.empty())
+        return {};
+    std::size_t size = 0;
+    for (std::string_view piece : pieces)
+        size += piece.size();
+    return { pieces.front().data(), size };
 }
 
 const TExecutableResource* find_executable_resource(std::string_view type, std::string_view name)

@@ -6,13 +6,15 @@
 #include <string_view>
 
 // Resources compiled into the executable, as a Windows executable carries them
-// in a resource section: a type, a name and the bytes in pieces.
+// in a resource section: a type, a name and the bytes, which last as long as
+// the program. The pieces lie end to end in one array, as the build's
+// embedding lays them out, so the bytes are read in place.
 struct TExecutableResource {
     std::string_view type; // "RCDATA", "ICON"
     std::string_view name;
     std::span<const std::string_view> pieces;
 
-    std::string Bytes() const;
+    std::string_view Bytes() const noexcept;
 };
 
 // The table every program defines (see src/executable_resources.cpp).

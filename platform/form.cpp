@@ -31,7 +31,7 @@ std::optional<std::string> find_description(std::string_view class_name)
     if (const TLResource* entry = ResourceList->Find(class_name))
         return entry->Value();
     if (const TExecutableResource* resource = find_executable_resource("RCDATA", class_name))
-        return resource->Bytes();
+        return std::string(resource->Bytes());
     return std::nullopt;
 }
 

@@ -30,7 +30,8 @@ std::uint32_t le(std::string_view bytes, std::size_t offset, std::size_t size)
 }
 
 // A 32-bit DIB: a BITMAPINFOHEADER with twice the height (image and mask),
-// bottom-up BGRA rows; the alpha channel holds the transparency.
+// bottom-up BGRA rows; the alpha channel holds the transparency. The rows are
+// used where they lie.
 TIconImage read_dib(std::string_view dib, int width, int height)
 {
     const std::uint32_t header = le(dib, 0, 4);
@@ -44,19 +45,7 @@ TIconImage read_dib(std::string_view dib, int width, int height)
     // Both sizes come from the file: compare without a difference that could wrap.
     if (std::size_t { header } + pixels * 4 > dib.size())
         invalid("image data ends early");
-    TIconImage image { width, height, std::vector<std::uint8_t>(pixels * 4), {} };
-    for (int y = 0; y < height; ++y) {
-        const std::size_t source = header + static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) * 4;
-        for (int x = 0; x < width; ++x) {
-            const std::size_t s = source + static_cast<std::size_t>(x) * 4;
-            std::uint8_t* d = &image.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
-            d[0] = static_cast<std::uint8_t>(dib[s + 2]);
-            d[1] = static_cast<std::uint8_t>(dib[s + 1]);
-            d[2] = static_cast<std::uint8_t>(dib[s + 0]);
-            d[3] = static_cast<std::uint8_t>(dib[s + 3]);
-        }
-    }
-    return image;
+    return { width, height, dib.substr(header, pixels * 4), {} };
 }
 
 // The window system decodes PNG images itself: their header must declare the
@@ -104,10 +93,32 @@ std::vector<TIconImage> read_icon_group(std::string_view bytes)
         const std::string_view data = bytes.substr(offset, size);
         if (data.starts_with(k_png_signature)) {
             check_png_size(data, width, height, i + 1);
-            images.push_back({ width, height, {}, std::string(data) });
+            images.push_back({ width, height, {}, data });
         } else {
             images.push_back(read_dib(data, width, height));
         }
     }
     return images;
+}
+
+std::uint32_t TIconImage::Argb(int x, int y) const noexcept
+{
+    const std::size_t at = (static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    const auto byte = [this, at](std::size_t i) { return std::uint32_t { static_cast<std::uint8_t>(bgra_rows[at + i]) }; };
+    return byte(3) << 24 | byte(2) << 16 | byte(1) << 8 | byte(0);
+}
+
+TIconGroup TIconGroup::Viewing(std::string_view lasting_bytes)
+{
+    TIconGroup group;
+    group.m_images = read_icon_group(lasting_bytes);
+    return group;
+}
+
+TIconGroup TIconGroup::Copying(std::string_view bytes)
+{
+    TIconGroup group;
+    group.m_copy = std::make_unique<const std::string>(bytes);
+    group.m_images = read_icon_group(*group.m_copy);
+    return group;
 }

@@ -12,6 +12,10 @@ bool name_less(const std::unique_ptr<TLResource>& a, const std::unique_ptr<TLRes
     return ascii_icompare(a->Name(), b->Name()) < 0;
 }
 
+// Up to this many entries added since the last search are inserted one by one
+// rather than sorted and merged.
+constexpr std::size_t k_inserted_one_by_one = 16;
+
 }
 
 std::string join_pieces(std::span<const std::string_view> pieces)
@@ -63,6 +67,18 @@ void TLResourceList::sort_new_entries()
 {
     if (m_sorted == m_entries.size())
         return;
+    // A few new entries are each put in place: a binary search, then a move of
+    // the pointers after it. A merge would compare every entry it passes, each
+    // a visit to an entry of its own in memory. After equal names, so among
+    // them the earliest added stays first.
+    if (m_entries.size() - m_sorted <= k_inserted_one_by_one) {
+        for (; m_sorted < m_entries.size(); ++m_sorted) {
+            const auto end = m_entries.begin() + static_cast<std::ptrdiff_t>(m_sorted);
+            const auto place = std::upper_bound(m_entries.begin(), end, *end, name_less);
+            std::rotate(place, end, end + 1);
+        }
+        return;
+    }
     // Stable on both steps, so among equal names the earliest added stays first.
     const auto middle = m_entries.begin() + static_cast<std::ptrdiff_t>(m_sorted);
     std::stable_sort(middle, m_entries.end(), name_less);

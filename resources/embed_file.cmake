@@ -2,26 +2,37 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(piece_bytes 4096)
-set(line_bytes 32)
 
 file(READ "${INPUT}" hex HEX)
 string(LENGTH "${hex}" hex_length)
 math(EXPR size "${hex_length} / 2")
 math(EXPR piece_count "(${size} + ${piece_bytes} - 1) / ${piece_bytes}")
 
-set(pieces "")
+# One array, so the bytes lie end to end; the pieces are views into it. It is
+# written as character constants, not a string: compilers cap string literals
+# (65,536 characters in the standard's minimum, which Clang enforces). The hex
+# is converted a piece at a time, a line each: CMake's regular expressions slow
+# down on long strings.
+set(data "")
 set(views "")
 set(index 0)
 while(index LESS piece_count)
-  math(EXPR offset "${index} * ${piece_bytes} * 2")
-  math(EXPR length "${piece_bytes} * 2")
-  string(SUBSTRING "${hex}" ${offset} ${length} chunk)
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" chunk "${chunk}")
-  string(REGEX REPLACE "((\\\\x[0-9a-f][0-9a-f]){${line_bytes}})" "\\1\"\n    \"" chunk "${chunk}")
-  string(APPEND pieces "constexpr char k_piece_${index}[] =\n    \"${chunk}\";\n")
-  string(APPEND views "    std::string_view(k_piece_${index}, sizeof k_piece_${index} - 1),\n")
+  math(EXPR offset "${index} * ${piece_bytes}")
+  math(EXPR hex_offset "${offset} * 2")
+  math(EXPR hex_piece "${piece_bytes} * 2")
+  string(SUBSTRING "${hex}" ${hex_offset} ${hex_piece} chunk)
+  string(LENGTH "${chunk}" chunk_length)
+  math(EXPR length "${chunk_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," chunk "${chunk}")
+  string(APPEND data "    ${chunk}\n")
+  string(APPEND views "    std::string_view(k_data + ${offset}, ${length}),\n")
   math(EXPR index "${index} + 1")
 endwhile()
+# An array cannot be empty: an empty file still gets one byte, outside the view.
+set(array_size "")
+if(size EQUAL 0)
+  set(array_size "1")
+endif()
 
 cmake_path(GET INPUT FILENAME input_name)
 cmake_path(GET HEADER FILENAME header_name)
@@ -34,7 +45,8 @@ file(WRITE "${HEADER}" "// Generated from ${input_name}; do not edit.
 
 namespace embedded {
 
-// ${size} bytes in ${piece_count} pieces; their concatenation is ${input_name}.
+// The ${size} bytes of ${input_name}, whole and in ${piece_count} pieces of at most ${piece_bytes}.
+extern const std::string_view ${NAME}_bytes;
 extern const std::array<std::string_view, ${piece_count}> ${NAME};
 
 }
@@ -46,9 +58,12 @@ file(WRITE "${SOURCE}" "// Generated from ${input_name}; do not edit.
 namespace embedded {
 namespace {
 
-${pieces}
+constexpr char k_data[${array_size}] = {
+${data}};
+
 }
 
+constinit const std::string_view ${NAME}_bytes(k_data, ${size});
 constinit const std::array<std::string_view, ${piece_count}> ${NAME} = {
 ${views}};
 

@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdlib>
 #include <string>
 
@@ -6,12 +7,40 @@
 
 #include "platform/exception.h"
 #include "platform/window_system.h"
+#include "warm_up.h"
 #include "wm_ping.h"
+
+namespace {
+
+// The atoms FLTK and this backend look up while the display opens and the
+// window is made, one round trip each. Asked for together they cost one, and
+// Xlib answers the later single look-ups from its cache.
+constexpr std::array k_atoms {
+    "WM_DELETE_WINDOW", "WM_PROTOCOLS", "_MOTIF_WM_HINTS", "TARGETS", "CLIPBOARD", "TIMESTAMP",
+    "PRIMARY_TIMESTAMP", "CLIPBOARD_TIMESTAMP", "XdndAware", "XdndSelection", "XdndEnter", "XdndTypeList",
+    "XdndPosition", "XdndLeave", "XdndDrop", "XdndStatus", "XdndActionCopy", "XdndFinished", "text/uri-list",
+    "text/plain;charset=UTF-8", "text/plain;charset=utf-8", "text/plain", "TEXT", "COMPOUND_TEXT", "UTF8_STRING",
+    "image/bmp", "image/png", "INCR", "_NET_WM_PID", "_NET_WM_NAME", "_NET_WM_ICON_NAME",
+    "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_FULLSCREEN_MONITORS",
+    "_NET_WORKAREA", "_NET_WM_ICON", "_NET_ACTIVE_WINDOW", "WM_LOCALE_NAME", "_NET_WM_PING",
+};
+
+void prefetch_atoms(Display* display)
+{
+    std::array<char*, k_atoms.size()> names {};
+    for (std::size_t i = 0; i < k_atoms.size(); ++i)
+        names[i] = const_cast<char*>(k_atoms[i]); // NOLINT(cppcoreguidelines-pro-type-const-cast): Xlib's signature, it only reads them
+    std::array<Atom, k_atoms.size()> atoms {};
+    XInternAtoms(display, names.data(), static_cast<int>(names.size()), False, atoms.data());
+}
+
+}
 
 void window_system::initialize()
 {
     if (fl_display)
         return;
+    fltk::start_warm_up();
     // Opening the display ourselves keeps FLTK from setting the locale from the
     // environment, which would make it parse the input method's Compose tables:
     // this program takes no text input, and Xft draws UTF-8 labels all the same.
@@ -20,6 +49,7 @@ void window_system::initialize()
         const char* name = std::getenv("DISPLAY");
         throw Exception("Cannot open the X display \"" + std::string(name ? name : "") + "\"");
     }
+    prefetch_atoms(display);
     fl_open_display(display);
     Fl::scheme("gtk+");
     fltk::answer_wm_pings();

@@ -10,6 +10,7 @@
 
 #include "label.h"
 #include "platform/window_system.h"
+#include "warm_up.h"
 
 namespace fltk {
 
@@ -98,6 +99,7 @@ private:
 
 TErrorChoice window_system::show_error_dialog(std::string_view title, std::string_view message)
 {
+    fltk::finish_warm_up();
     fltk::ErrorDialog dialog(title, message);
     return dialog.run();
 }

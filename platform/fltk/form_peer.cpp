@@ -1,49 +1,24 @@
 #include "form_peer.h"
 
-#include <vector>
-
 #include <FL/Fl.H>
-#include <FL/Fl_PNG_Image.H>
-#include <FL/Fl_RGB_Image.H>
+#include <FL/x.H>
 
 #include "platform/application.h"
 #include "platform/form.h"
 #include "platform/icon_group.h"
+#include "window_icon.h"
 #include "wm_ping.h"
 
 namespace fltk {
 
-namespace {
-
-// FLTK copies the icons it is given, so these may go once the window has them.
-void set_icons(Fl_Window& window, std::span<const TIconImage> icons)
-{
-    std::vector<std::unique_ptr<Fl_RGB_Image>> images;
-    for (const TIconImage& icon : icons) {
-        if (!icon.png.empty())
-            images.push_back(std::make_unique<Fl_PNG_Image>(nullptr,
-                reinterpret_cast<const unsigned char*>(icon.png.data()), static_cast<int>(icon.png.size())));
-        else
-            images.push_back(std::make_unique<Fl_RGB_Image>(icon.rgba.data(), icon.width, icon.height, 4));
-    }
-    // An image FLTK cannot decode is left out; the window still gets the others.
-    std::vector<const Fl_RGB_Image*> pointers;
-    for (const auto& image : images)
-        if (image->w() > 0 && image->h() > 0)
-            pointers.push_back(image.get());
-    window.icons(pointers.data(), static_cast<int>(pointers.size()));
-}
-
-}
-
 FormWindow::FormWindow(TForm& form, std::span<const TIconImage> icons)
     : Fl_Double_Window(form.Left(), form.Top(), form.ClientWidth(), form.ClientHeight())
     , m_form(form)
+    , m_icons(icons)
 {
     end();
     copy_label(form.Caption().c_str());
     xclass("resource");
-    set_icons(*this, icons);
     // No resizable child: the controls keep their place and size, while the user
     // may still resize the window.
     resizable(nullptr);
@@ -64,6 +39,19 @@ int FormWindow::handle(int event)
         }
     }
     return Fl_Double_Window::handle(event);
+}
+
+// The icon is no part of the first picture a user waits for: its property,
+// hundreds of kilobytes, follows the first paint on the connection, so the
+// server draws first.
+void FormWindow::flush()
+{
+    finish_warm_up();
+    Fl_Double_Window::flush();
+    if (m_icons.empty() || fl_xid(this) == m_icon_sent_to)
+        return;
+    m_icon_sent_to = fl_xid(this);
+    set_window_icon(*this, m_icons);
 }
 
 void FormWindow::close_requested(Fl_Widget*, void* data)
@@ -91,6 +79,7 @@ void FormPeer::Invalidate()
 
 void FormPeer::SetFocus()
 {
+    finish_warm_up();
     m_window->take_focus();
 }
 

@@ -6,23 +6,29 @@
 #include <FL/Fl_Double_Window.H>
 
 #include "platform/window_system.h"
+#include "warm_up.h"
 
 class TForm;
 struct TIconImage;
 
 namespace fltk {
 
-// The window of a shown form.
+// The window of a shown form. Double-buffered: a click redraws the window, and
+// drawn straight to the screen the button's face would show blank for a moment
+// under the window's background.
 class FormWindow : public Fl_Double_Window {
 public:
     FormWindow(TForm& form, std::span<const TIconImage> icons);
 
     int handle(int event) override;
+    void flush() override;
 
 private:
     static void close_requested(Fl_Widget* widget, void* data);
 
     TForm& m_form;
+    std::span<const TIconImage> m_icons; // sent once the window is first painted
+    unsigned long m_icon_sent_to = 0;      // the X window that has them: showing again makes another
 };
 
 class FormPeer : public TFormPeer {
@@ -62,7 +68,11 @@ public:
 
     Widget& widget() noexcept { return *m_widget; }
 
-    void SetFocus() override { m_widget->take_focus(); }
+    void SetFocus() override
+    {
+        finish_warm_up();
+        m_widget->take_focus();
+    }
 
 private:
     std::unique_ptr<Widget> m_widget;

@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <png.h>
+
 #include "resource_fixture.h"
 
 namespace e2e {
@@ -160,19 +162,46 @@ TEST_F(MainWindow, EscapeLeavesTheWindowOpen)
     EXPECT_TRUE(m_program.running());
 }
 
+// The icon drawn for the program: each size as its own PNG, decoded by libpng.
+std::vector<std::uint32_t> icon_art(int size)
+{
+    const std::string path = std::string(LEOPARD_ICONS) + "/leopard-" + std::to_string(size) + ".png";
+    png_image png {};
+    png.version = PNG_IMAGE_VERSION;
+    std::vector<std::uint8_t> rgba;
+    if (png_image_begin_read_from_file(&png, path.c_str())) {
+        png.format = PNG_FORMAT_RGBA;
+        rgba.resize(PNG_IMAGE_SIZE(png));
+        if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr))
+            rgba.clear();
+    }
+    png_image_free(&png);
+    std::vector<std::uint32_t> argb;
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
+        argb.push_back(std::uint32_t { rgba[i + 3] } << 24 | std::uint32_t { rgba[i] } << 16 | std::uint32_t { rgba[i + 1] } << 8 | rgba[i + 2]);
+    return argb;
+}
+
 TEST_F(MainWindow, TellsTheWindowManagerItsClassAndIcons)
 {
     EXPECT_EQ(m_session.wm_class(m_window), std::make_pair(std::string("resource"), std::string("Resource")));
-    std::vector<Size> sizes = m_session.icon_sizes(m_window);
-    std::sort(sizes.begin(), sizes.end(), [](Size a, Size b) { return a.width < b.width; });
-    const std::vector<Size> expected { { 16, 16 }, { 32, 32 }, { 48, 48 }, { 64, 64 }, { 128, 128 }, { 256, 256 } };
-    EXPECT_EQ(sizes, expected);
     // The window manager closes the window by message, and pings it to see
     // whether the program still handles its events.
     const std::vector<std::string> protocols = m_session.protocols(m_window);
     for (const char* protocol : { "WM_DELETE_WINDOW", "_NET_WM_PING" })
         EXPECT_NE(std::find(protocols.begin(), protocols.end(), protocol), protocols.end()) << protocol;
-    EXPECT_TRUE(m_session.answers_ping(m_window, Deadline(k_patience)));
+    // The icon follows the first paint; once the program has answered a ping,
+    // all it sent before is on the server.
+    ASSERT_TRUE(m_session.answers_ping(m_window, Deadline(k_patience)));
+    const std::vector<XSession::Icon> icons = m_session.icons(m_window);
+    std::vector<Size> sizes;
+    for (const XSession::Icon& icon : icons) {
+        sizes.push_back(icon.size);
+        EXPECT_TRUE(icon.argb == icon_art(icon.size.width)) << "the " << icon.size << " icon differs from its art";
+    }
+    std::sort(sizes.begin(), sizes.end(), [](Size a, Size b) { return a.width < b.width; });
+    const std::vector<Size> expected { { 16, 16 }, { 32, 32 }, { 48, 48 }, { 64, 64 }, { 128, 128 }, { 256, 256 } };
+    EXPECT_EQ(sizes, expected);
 }
 
 class Closing : public MainWindow, public testing::WithParamInterface<int> {};

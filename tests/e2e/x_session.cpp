@@ -250,12 +250,12 @@ std::pair<std::string, std::string> XSession::wm_class(WindowId window)
     return { name ? name.get() : "", class_name ? class_name.get() : "" };
 }
 
-std::vector<Size> XSession::icon_sizes(WindowId window)
+std::vector<XSession::Icon> XSession::icons(WindowId window)
 {
     const std::optional<Property> property = read_property(window, "_NET_WM_ICON");
-    std::vector<Size> sizes;
+    std::vector<Icon> icons;
     if (!property || property->type != XA_CARDINAL || property->format != 32)
-        return sizes;
+        return icons;
     // Width, height, then width × height ARGB pixels, for each image in turn.
     const std::vector<unsigned long>& items = property->cardinals;
     const std::size_t count = items.size();
@@ -265,11 +265,22 @@ std::vector<Size> XSession::icon_sizes(WindowId window)
         const unsigned long height = items[at + 1];
         if (width == 0 || height == 0 || width * height > count - at - 2)
             throw std::runtime_error("_NET_WM_ICON holds a truncated or empty image");
-        sizes.push_back({ static_cast<int>(width), static_cast<int>(height) });
+        Icon icon { { static_cast<int>(width), static_cast<int>(height) }, {} };
+        for (std::size_t i = 0; i < width * height; ++i)
+            icon.argb.push_back(static_cast<std::uint32_t>(items[at + 2 + i] & 0xffffffffU));
+        icons.push_back(std::move(icon));
         at += 2 + width * height;
     }
     if (at != count)
         throw std::runtime_error("_NET_WM_ICON ends inside an image header");
+    return icons;
+}
+
+std::vector<Size> XSession::icon_sizes(WindowId window)
+{
+    std::vector<Size> sizes;
+    for (const Icon& icon : icons(window))
+        sizes.push_back(icon.size);
     return sizes;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -63,7 +64,12 @@ public:
     std::string title(WindowId window);
     // WM_CLASS: instance and class name.
     std::pair<std::string, std::string> wm_class(WindowId window);
-    // The sizes of the images in _NET_WM_ICON, in the order stored.
+    struct Icon {
+        Size size;
+        std::vector<std::uint32_t> argb; // row by row, 0xAARRGGBB
+    };
+    // The images in _NET_WM_ICON, in the order stored.
+    std::vector<Icon> icons(WindowId window);
     std::vector<Size> icon_sizes(WindowId window);
     std::optional<WindowId> transient_for(WindowId window);
     // The names of the atoms in WM_PROTOCOLS.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/button.h"
@@ -46,23 +47,32 @@ TEST(Application, WhatEscapesAHandlerGoesToOnExceptionAndTheProgramGoesOn)
 
 TEST(Application, TakesItsIconFromResourceListBeforeTheExecutable)
 {
-    const std::vector<TIconImage> from_executable = TApplication::LoadMainIcon();
-    ASSERT_EQ(from_executable.size(), 6u);
-    EXPECT_EQ(from_executable.front().width, 256);
+    const TIconGroup from_executable = TApplication::LoadMainIcon();
+    ASSERT_EQ(from_executable.Images().size(), 6u);
+    EXPECT_EQ(from_executable.Images().front().width, 256);
 
     const ScopedResource icon("mainicon", "ICO", tiny_icon(32));
-    const std::vector<TIconImage> from_list = TApplication::LoadMainIcon();
-    ASSERT_EQ(from_list.size(), 1u);
-    EXPECT_EQ(from_list.front().width, 2);
+    const TIconGroup from_list = TApplication::LoadMainIcon();
+    ASSERT_EQ(from_list.Images().size(), 1u);
+    EXPECT_EQ(from_list.Images().front().width, 2);
+}
+
+TEST(Application, KeepsAnIconFromTheListWhenTheEntryGoes)
+{
+    std::optional<ScopedResource> icon(std::in_place, "MAINICON", "ICO", tiny_icon(32));
+    const TIconGroup group = TApplication::LoadMainIcon();
+    icon.reset();
+    ASSERT_EQ(group.Images().size(), 1u);
+    EXPECT_EQ(group.Images().front().Argb(1, 1), 0x7f7f7f7fu);
 }
 
 TEST(Application, TheIconComesFromTheExecutableAgainOnceTheEntryIsGone)
 {
     {
         const ScopedResource icon("MainIcon", "ICO", tiny_icon(32));
-        ASSERT_EQ(TApplication::LoadMainIcon().size(), 1u);
+        ASSERT_EQ(TApplication::LoadMainIcon().Images().size(), 1u);
     }
-    EXPECT_EQ(TApplication::LoadMainIcon().size(), 6u);
+    EXPECT_EQ(TApplication::LoadMainIcon().Images().size(), 6u);
 }
 
 }

@@ -24,14 +24,13 @@ TEST(IconGroup, ReadsTheProgramsSixIcons)
         SCOPED_TRACE(sizes[i]);
         EXPECT_EQ(images[i].width, sizes[i]);
         EXPECT_EQ(images[i].height, sizes[i]);
-        if (sizes[i] == 256) {
-            EXPECT_TRUE(images[i].png.starts_with("\x89PNG"));
-            continue;
-        }
-        ASSERT_EQ(images[i].rgba.size(), static_cast<std::size_t>(sizes[i] * sizes[i] * 4));
+        // The build stores every image uncompressed, so none is inflated at start.
+        EXPECT_TRUE(images[i].png.empty());
+        ASSERT_EQ(images[i].bgra_rows.size(), static_cast<std::size_t>(sizes[i] * sizes[i] * 4));
         // The cub's face fills the middle: opaque there, with colour.
-        const std::size_t middle = (static_cast<std::size_t>(sizes[i] / 2) * sizes[i] + sizes[i] / 2) * 4;
-        EXPECT_EQ(images[i].rgba[middle + 3], 255);
+        const std::uint32_t middle = images[i].Argb(sizes[i] / 2, sizes[i] / 2);
+        EXPECT_EQ(middle >> 24, 255u);
+        EXPECT_NE(middle & 0xffffffu, 0u);
     }
 }
 
@@ -42,21 +41,25 @@ TEST(IconGroup, ReadsA32BitImageTopRowFirst)
     file.replace(22 + 40, 4, std::string { '\xff', 0, 0, '\x80' });
     const std::vector<TIconImage> images = read_icon_group(file);
     ASSERT_EQ(images.size(), 1u);
-    const std::vector<std::uint8_t> bottom_left(images[0].rgba.begin() + 8, images[0].rgba.begin() + 12);
-    EXPECT_EQ(bottom_left, (std::vector<std::uint8_t> { 0, 0, 255, 128 }));
+    EXPECT_EQ(images[0].Argb(0, 1), 0x800000ffu);
+    // The rows are read where the file holds them.
+    EXPECT_EQ(images[0].bgra_rows.data(), file.data() + 22 + 40);
 }
 
 TEST(IconGroup, ReadsUpToTheBoundsExactly)
 {
-    const std::vector<TIconImage> many = read_icon_group(icon_directory(64, 2, 2, icon_dib(2, 2)));
+    const std::string many_file = icon_directory(64, 2, 2, icon_dib(2, 2));
+    const std::vector<TIconImage> many = read_icon_group(many_file);
     EXPECT_EQ(many.size(), 64u);
-    const std::vector<TIconImage> large = read_icon_group(icon_directory(16, 0, 0, icon_dib(256, 256)));
+    const std::string large_file = icon_directory(16, 0, 0, icon_dib(256, 256));
+    const std::vector<TIconImage> large = read_icon_group(large_file);
     ASSERT_EQ(large.size(), 16u);
     for (const TIconImage& image : large) {
         EXPECT_EQ(image.width, 256);
-        EXPECT_EQ(image.rgba.size(), 256u * 256 * 4);
+        EXPECT_EQ(image.bgra_rows.size(), 256u * 256 * 4);
     }
-    const std::vector<TIconImage> png = read_icon_group(icon_directory(1, 0, 0, png_header(256, 256)));
+    const std::string png_file = icon_directory(1, 0, 0, png_header(256, 256));
+    const std::vector<TIconImage> png = read_icon_group(png_file);
     ASSERT_EQ(png.size(), 1u);
     EXPECT_EQ(png[0].png, png_header(256, 256));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -94,7 +95,7 @@ TEST(JpegImage, TheLimitCountsTheBitmapAndTheDecodersBuffers)
         load(image, *bytes);
         const ReferenceImage reference = reference_decode(*bytes);
         EXPECT_EQ(image.Width(), 1024);
-        EXPECT_TRUE(image.Bitmap().pixels == reference.pixels);
+        EXPECT_TRUE(std::ranges::equal(image.Bitmap().pixels, reference.pixels));
     }
 }
 
@@ -107,7 +108,7 @@ TEST(JpegImage, AFailedLoadKeepsWhatTheImageHeld)
     image.OnChange = [&](TObject&) { ++changes; };
     EXPECT_THROW(load(image, with_declared_size(small, 65500, 65500)), Exception);
     EXPECT_EQ(image.Width(), 37);
-    EXPECT_TRUE(image.Bitmap().pixels == reference_decode(small).pixels);
+    EXPECT_TRUE(std::ranges::equal(image.Bitmap().pixels, reference_decode(small).pixels));
     EXPECT_EQ(changes, 0);
 }
 
@@ -120,7 +121,7 @@ TEST(JpegImage, RefusesAFileOfMoreThanFiveHundredScans)
         const std::string bytes = with_last_scan_repeated(progressive, copies);
         TJpegImage image;
         load(image, bytes);
-        EXPECT_TRUE(image.Bitmap().pixels == reference_decode(bytes).pixels);
+        EXPECT_TRUE(std::ranges::equal(image.Bitmap().pixels, reference_decode(bytes).pixels));
     }
     EXPECT_EQ(load_error(with_last_scan_repeated(progressive, 491)), "JPEG error");
     EXPECT_EQ(load_error(with_last_scan_repeated(progressive, 5000)), "JPEG error");
@@ -166,7 +167,7 @@ TEST_P(JpegInk, LoadsAsRgb)
     ASSERT_EQ(image.Bitmap().channels, 3);
     EXPECT_EQ(image.Width(), 37);
     EXPECT_EQ(image.Height(), 21);
-    EXPECT_TRUE(image.Bitmap().pixels == expected.pixels) << "the pixels differ from the stated conversion";
+    EXPECT_TRUE(std::ranges::equal(image.Bitmap().pixels, expected.pixels)) << "the pixels differ from the stated conversion";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JpegInk,
@@ -187,10 +188,10 @@ TEST(JpegImage, SpeedFirstUsesTheFastTransform)
     TJpegImage image;
     EXPECT_EQ(image.Performance(), TJPEGPerformance::jpBestQuality);
     load(image, bytes);
-    EXPECT_TRUE(image.Bitmap().pixels == quality.pixels);
+    EXPECT_TRUE(std::ranges::equal(image.Bitmap().pixels, quality.pixels));
     image.SetPerformance(TJPEGPerformance::jpBestSpeed);
     load(image, bytes);
-    EXPECT_TRUE(image.Bitmap().pixels == fast.pixels);
+    EXPECT_TRUE(std::ranges::equal(image.Bitmap().pixels, fast.pixels));
 }
 
 TEST(JpegImage, ReadsArithmeticCodedFiles)
@@ -199,7 +200,7 @@ TEST(JpegImage, ReadsArithmeticCodedFiles)
         const std::string bytes = encode_pattern(37, 21, channels, Encoding::arithmetic);
         TJpegImage image;
         load(image, bytes);
-        EXPECT_TRUE(image.Bitmap().pixels == reference_decode(bytes).pixels) << channels << " channels";
+        EXPECT_TRUE(std::ranges::equal(image.Bitmap().pixels, reference_decode(bytes).pixels)) << channels << " channels";
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,7 +46,7 @@ void expect_same_pixels(const TBitmap& bitmap, const ReferenceImage& reference)
     EXPECT_EQ(bitmap.width, reference.width);
     EXPECT_EQ(bitmap.height, reference.height);
     EXPECT_EQ(bitmap.channels, reference.channels);
-    EXPECT_TRUE(bitmap.pixels == reference.pixels) << "decoded pixels differ from libjpeg's own decode";
+    EXPECT_TRUE(std::ranges::equal(bitmap.pixels, reference.pixels)) << "decoded pixels differ from libjpeg's own decode";
 }
 
 TEST(LoadPictureResource, DecodesTheRegisteredPictureToLibjpegsOwnPixels)

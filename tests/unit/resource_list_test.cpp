@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "label_name.h"
+#include "platform/ascii.h"
 
 namespace {
 
@@ -142,6 +145,38 @@ TEST(ResourceList, TheFirstAddedOfManyTwinsIsFoundWhateverTheBatches)
     list.Remove(*list.Find("twin"));
     EXPECT_EQ(list.Find("twin")->Value(), "1");
     EXPECT_EQ(list.Count(), 1199u);
+}
+
+// Batches of every size around the point where the list stops inserting new
+// entries one by one and sorts them instead: after each, every name finds the
+// first entry added under it, as a plain record of first additions says.
+TEST(ResourceList, FindsTheFirstAddedWhateverTheBatchSizes)
+{
+    TLResourceList list;
+    std::map<std::string, std::string> first_added; // by lower-case name
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    int added = 0;
+    for (const int batch : { 1, 2, 15, 16, 17, 3, 40, 1, 16, 200, 5 }) {
+        for (int i = 0; i < batch; ++i) {
+            std::string name = "n" + std::to_string(next() % 40);
+            if (next() % 2 != 0)
+                name[0] = 'N';
+            const std::string value = std::to_string(added++);
+            list.Add(name, "T", { value });
+            first_added.try_emplace(ascii_lower_case(name), value);
+        }
+        for (int n = 0; n < 41; ++n) {
+            const std::string name = "N" + std::to_string(n);
+            const TLResource* found = list.Find(name);
+            const auto expected = first_added.find(ascii_lower_case(name));
+            if (expected == first_added.end())
+                EXPECT_EQ(found, nullptr) << name;
+            else
+                EXPECT_TRUE(found && found->Value() == expected->second) << name << " after " << added;
+        }
+    }
+    EXPECT_EQ(list.Count(), static_cast<std::size_t>(added));
 }
 
 TEST(ResourceList, RemoveTakesOutOneEntryAndKeepsTheOrder)

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace fltk {
+
+// Start-up work that needs no display, run beside the main thread's own: the
+// first font match and FLTK's option files. finish_warm_up() waits for it and
+// must come before anything draws text or asks FLTK for an option.
+void start_warm_up();
+void finish_warm_up();
+
+}
