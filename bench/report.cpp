@@ -292,7 +292,9 @@ int main(int argc, char** argv)
             const auto t = results.nanoseconds(std::string("BM_Find/") + kind + "/" + n);
             if (!t)
                 continue;
-            figures += (figures.empty() ? "" : " ") + format("%.0f", *t);
+            if (!figures.empty())
+                figures += ' ';
+            figures += format("%.0f", *t);
             if (!smallest)
                 smallest = *t;
             largest = *t;

@@ -5,9 +5,6 @@
 
 #include <FL/Fl.H>
 #include <fontconfig/fontconfig.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace fltk {
 
@@ -45,11 +42,6 @@ public:
         if (m_started)
             return;
         m_started = true;
-#if defined(__GLIBC__)
-        // glibc would give the thread a heap of its own, a few hundred
-        // kilobytes resident for one font match: it shares the main one.
-        (void)mallopt(M_ARENA_MAX, 1);
-#endif
         try {
             m_thread = std::thread(warm_up);
         } catch (const std::system_error&) {
