@@ -94,7 +94,9 @@ public:
             return std::nullopt;
         const double time = number(it->second, "real_time");
         const std::string unit = it->second.count("time_unit") ? it->second.at("time_unit") : "ns";
-        const double scale = unit == "s" ? 1e9 : unit == "ms" ? 1e6 : unit == "us" ? 1e3 : 1.0;
+        const double scale = unit == "s" ? 1e9 : unit == "ms" ? 1e6
+            : unit == "us"                                    ? 1e3
+                                                              : 1.0;
         return time * scale;
     }
 

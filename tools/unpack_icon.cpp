@@ -86,7 +86,7 @@ int main(int argc, char** argv)
                 data = dib_from_png(data, width, height);
             images.push_back(std::move(data));
             directory += file.substr(entry, 8); // size, colours, planes, bits
-            directory += std::string(8, '\0'); // size and offset, set below
+            directory += std::string(8, '\0');  // size and offset, set below
         }
         std::size_t offset = directory.size();
         for (std::uint32_t i = 0; i < count; ++i) {

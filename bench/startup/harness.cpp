@@ -105,7 +105,8 @@ public:
             m_observer.wait_until_quiet(window, std::chrono::milliseconds(500), exec + std::chrono::seconds(10));
             reference = m_observer.capture(window, size->first, size->second);
         }
-        const auto painted = m_observer.wait_for_pixels(window, reference.width, reference.height,
+        const auto painted = m_observer.wait_for_pixels(
+            window, reference.width, reference.height,
             [&](const Pixels& pixels) { return pixels == reference; }, mapped->at + std::chrono::seconds(10));
         if (!painted)
             return fail(program, "the window never showed its settled pixels");
@@ -115,7 +116,8 @@ public:
             m_observer.move_pointer(window, k_button_x, k_button_y);
             m_observer.wait_until_quiet(window, std::chrono::milliseconds(50), Clock::now() + std::chrono::seconds(5));
             const Clock::time_point clicked = m_observer.click();
-            const auto shown = m_observer.wait_for_pixels(window, m_picture.width, m_picture.height,
+            const auto shown = m_observer.wait_for_pixels(
+                window, m_picture.width, m_picture.height,
                 [&](const Pixels& pixels) { return pixels == m_picture; }, clicked + std::chrono::seconds(10));
             if (!shown)
                 return fail(program, "the picture never appeared");

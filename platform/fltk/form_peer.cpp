@@ -41,9 +41,8 @@ int FormWindow::handle(int event)
     return Fl_Double_Window::handle(event);
 }
 
-// The icon is no part of the first picture a user waits for: its property,
-// hundreds of kilobytes, follows the first paint on the connection, so the
-// server draws first.
+// The icon is no part of the first picture a user waits for: the paint goes
+// to the server first, then the icon's property, hundreds of kilobytes.
 void FormWindow::flush()
 {
     finish_warm_up();
@@ -51,6 +50,7 @@ void FormWindow::flush()
     if (m_icons.empty() || fl_xid(this) == m_icon_sent_to)
         return;
     m_icon_sent_to = fl_xid(this);
+    XFlush(fl_display);
     set_window_icon(*this, m_icons);
 }
 
