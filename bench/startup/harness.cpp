@@ -289,11 +289,13 @@ int main(int argc, char** argv)
         const std::vector<Run>& list = entry.second; // a plain reference: Clang 14 cannot capture a binding
         const auto column = [&list](double Run::*field) {
             std::vector<double> values;
+            values.reserve(list.size());
             for (const Run& run : list)
                 values.push_back(run.*field);
             return summarise(values);
         };
         std::vector<double> peaks;
+        peaks.reserve(list.size());
         for (const Run& run : list)
             peaks.push_back(static_cast<double>(run.peak_kib));
         const std::pair<const char*, Summary> rows[] = {

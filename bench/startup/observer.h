@@ -71,7 +71,7 @@ private:
     struct Watched {
         WindowId window = 0;
         unsigned long damage = 0;
-        bool drawn = false; // since the window was last read
+        bool drawn = false;         // since the window was last read
         Clock::time_point drawn_at; // the latest drawing heard
     };
     Watched* find(WindowId window);

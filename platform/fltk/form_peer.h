@@ -28,7 +28,7 @@ private:
 
     TForm& m_form;
     std::span<const TIconImage> m_icons; // sent once the window is first painted
-    unsigned long m_icon_sent_to = 0;      // the X window that has them: showing again makes another
+    unsigned long m_icon_sent_to = 0;    // the X window that has them: showing again makes another
 };
 
 class FormPeer : public TFormPeer {
