@@ -2,8 +2,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include <png.h>
-
+#include "icon_art.h"
 #include "resource_fixture.h"
 
 namespace e2e {
@@ -160,26 +159,6 @@ TEST_F(MainWindow, EscapeLeavesTheWindowOpen)
     settle();
     EXPECT_TRUE(m_session.viewable(m_window));
     EXPECT_TRUE(m_program.running());
-}
-
-// The icon drawn for the program: each size as its own PNG, decoded by libpng.
-std::vector<std::uint32_t> icon_art(int size)
-{
-    const std::string path = std::string(LEOPARD_ICONS) + "/leopard-" + std::to_string(size) + ".png";
-    png_image png {};
-    png.version = PNG_IMAGE_VERSION;
-    std::vector<std::uint8_t> rgba;
-    if (png_image_begin_read_from_file(&png, path.c_str())) {
-        png.format = PNG_FORMAT_RGBA;
-        rgba.resize(PNG_IMAGE_SIZE(png));
-        if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr))
-            rgba.clear();
-    }
-    png_image_free(&png);
-    std::vector<std::uint32_t> argb;
-    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
-        argb.push_back(std::uint32_t { rgba[i + 3] } << 24 | std::uint32_t { rgba[i] } << 16 | std::uint32_t { rgba[i + 1] } << 8 | rgba[i + 2]);
-    return argb;
 }
 
 TEST_F(MainWindow, TellsTheWindowManagerItsClassAndIcons)
