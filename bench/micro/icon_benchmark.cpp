@@ -9,6 +9,7 @@
 #include "embedded/mainicon.h"
 #include "platform/executable_resources.h"
 #include "platform/icon_group.h"
+#include "run_benchmarks.h"
 
 namespace {
 
@@ -55,10 +56,5 @@ constinit const std::span<const TExecutableResource> executable_resources { k_re
 int main(int argc, char** argv)
 {
     benchmark::RegisterBenchmark("BM_ReadMainIcon", read_main_icon_benchmark)->Unit(benchmark::kNanosecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks(argc, argv);
 }

@@ -20,6 +20,8 @@
 #include "platform/load_picture_resource.h"
 #include "platform/picture.h"
 #include "platform/resource_list.h"
+#include "run_benchmarks.h"
+#include "tests/unit/jpeg_codec.h"
 
 namespace {
 
@@ -50,7 +52,7 @@ constexpr PictureSize k_sizes[] = {
 // plus a little per-pixel noise, as a sensor leaves it. The detail is measured in
 // pixels, not in fractions of the picture, so every size compresses to about the
 // same bytes a pixel and times per pixel compare across sizes.
-std::vector<unsigned char> synthetic_pixels(int width, int height)
+std::vector<std::uint8_t> synthetic_pixels(int width, int height)
 {
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
@@ -60,7 +62,7 @@ std::vector<unsigned char> synthetic_pixels(int width, int height)
             table[i] = std::sin(2 * std::numbers::pi * static_cast<double>(i) / period + phase);
         return table;
     };
-    std::vector<unsigned char> pixels(w * h * 3);
+    std::vector<std::uint8_t> pixels(w * h * 3);
     for (std::size_t c = 0; c < 3; ++c) {
         const auto shift = static_cast<double>(c);
         const std::vector<double> across = wave(w, 53 + 7 * shift, shift);
@@ -74,45 +76,11 @@ std::vector<unsigned char> synthetic_pixels(int width, int height)
                 hash ^= hash >> 12;
                 const double noise = static_cast<double>(hash & 7u) - 3.5;
                 const double value = 128 + 60 * across[x] * down[y] + 30 * diagonal[x + y] + noise;
-                pixels[(y * w + x) * 3 + c] = static_cast<unsigned char>(std::lround(value));
+                pixels[(y * w + x) * 3 + c] = static_cast<std::uint8_t>(std::lround(value));
             }
         }
     }
     return pixels;
-}
-
-// Quality 90, baseline with the standard Huffman tables, YCbCr with chroma halved
-// both ways (4:2:0): what a camera or an image editor writes by default.
-std::string encode_synthetic(int width, int height)
-{
-    const std::vector<unsigned char> pixels = synthetic_pixels(width, height);
-    jpeg_compress_struct cinfo {};
-    jpeg_error_mgr error {};
-    cinfo.err = jpeg_std_error(&error);
-    error.error_exit = abort_on_error;
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    cinfo.comp_info[0].h_samp_factor = 2;
-    cinfo.comp_info[0].v_samp_factor = 2;
-    jpeg_start_compress(&cinfo, TRUE);
-    const std::size_t stride = static_cast<std::size_t>(width) * 3;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels.data()) + cinfo.next_scanline * stride;
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string jpeg(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return jpeg;
 }
 
 // The entry of that size in ResourceList. The synthetic pictures are made and
@@ -122,7 +90,8 @@ const TLResource& registered(const PictureSize& size)
     const std::string name = size.synthetic ? std::string("Picture") + size.label : std::string("Leopard");
     if (const TLResource* entry = ResourceList->Find(name))
         return *entry;
-    const std::string jpeg = encode_synthetic(size.width, size.height);
+    // Baseline at quality 90, 4:2:0: what a camera or an image editor writes by default.
+    const std::string jpeg = encode_rgb(synthetic_pixels(size.width, size.height), size.width, size.height, Encoding::baseline);
     ResourceList->Add(name, "JPG", { std::string_view(jpeg) });
     return *ResourceList->Find(name);
 }
@@ -213,10 +182,5 @@ int main(int argc, char** argv)
             bare_decode_benchmark, size)
             ->Unit(benchmark::kMicrosecond);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks(argc, argv);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/resource_list.h"
+#include "run_benchmarks.h"
 
 namespace {
 
@@ -218,10 +219,5 @@ int main(int argc, char** argv)
         ->Apply(sizes)
         ->Complexity(benchmark::oNLogN)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks(argc, argv);
 }

@@ -139,6 +139,11 @@ std::string encode_pattern(int width, int height, int channels, Encoding encodin
         channels == 1 ? JCS_GRAYSCALE : JCS_RGB, encoding, [](jpeg_compress_struct&) {});
 }
 
+std::string encode_rgb(const std::vector<std::uint8_t>& pixels, int width, int height, Encoding encoding)
+{
+    return encode(pixels, width, height, 3, JCS_RGB, encoding, [](jpeg_compress_struct&) {});
+}
+
 std::string encode_ink_pattern(int width, int height, Ink ink, Encoding encoding)
 {
     return encode(pattern(width, height, 4), width, height, 4, JCS_CMYK, encoding, [ink](jpeg_compress_struct& cinfo) {

@@ -36,6 +36,11 @@ enum class Encoding {
 // (1 channel) or colour (3).
 std::string encode_pattern(int width, int height, int channels, Encoding encoding);
 
+// Packed R, G, B rows compressed as `encoding` at quality 90, with libjpeg's
+// defaults otherwise: YCbCr with chroma halved both ways (4:2:0), the standard
+// Huffman tables.
+std::string encode_rgb(const std::vector<std::uint8_t>& pixels, int width, int height, Encoding encoding);
+
 // How a four-colour file is stored: Adobe's inverted CMYK (as print tools write
 // it, with the APP14 marker), the same as YCCK, or plain CMYK without a marker.
 enum class Ink {
