@@ -2,26 +2,22 @@
 //
 // Rewrites an icon file so that every image is an uncompressed 32-bit DIB:
 // PNG images are decoded here, at build time, so the program inflates nothing
-// when it starts. The images, their order and their pixels stay as they were.
+// when it starts. The file is read by the layer's own icon reader; the images,
+// their order and their pixels stay as they were.
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <png.h>
 
-namespace {
+#include "platform/icon_group.h"
 
-std::uint32_t le(const std::string& bytes, std::size_t offset, std::size_t size)
-{
-    std::uint32_t value = 0;
-    for (std::size_t i = size; i-- > 0;)
-        value = value << 8 | static_cast<std::uint8_t>(bytes.at(offset + i));
-    return value;
-}
+namespace {
 
 void put(std::string& out, std::uint32_t value, std::size_t size)
 {
@@ -29,22 +25,45 @@ void put(std::string& out, std::uint32_t value, std::size_t size)
         out += static_cast<char>(value >> (8 * i) & 0xff);
 }
 
-// A BITMAPINFOHEADER, bottom-up BGRA rows, and an all-clear AND mask: the alpha
-// channel says what is transparent.
-std::string dib_from_png(const std::string& png_bytes, int width, int height)
+// The image's pixel rows as a 32-bit DIB stores them: bottom row first, B G R A.
+std::string bgra_rows(const TIconImage& image)
 {
+    if (image.png.empty())
+        return std::string(image.bgra_rows);
     png_image png {};
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, png_bytes.data(), png_bytes.size()))
+    if (!png_image_begin_read_from_memory(&png, image.png.data(), image.png.size()))
         throw std::runtime_error(std::string("PNG: ") + png.message);
-    if (static_cast<int>(png.width) != width || static_cast<int>(png.height) != height)
-        throw std::runtime_error("PNG size differs from the directory's");
     png.format = PNG_FORMAT_BGRA;
-    std::vector<std::uint8_t> bgra(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, bgra.data(), 0, nullptr))
+    std::string top_down(PNG_IMAGE_SIZE(png), '\0');
+    if (!png_image_finish_read(&png, nullptr, top_down.data(), 0, nullptr))
         throw std::runtime_error(std::string("PNG: ") + png.message);
-    const auto w = static_cast<std::uint32_t>(width);
-    const auto h = static_cast<std::uint32_t>(height);
+    const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
+    std::string rows;
+    rows.reserve(top_down.size());
+    for (std::size_t y = static_cast<std::size_t>(image.height); y-- > 0;)
+        rows.append(top_down, y * stride, stride);
+    return rows;
+}
+
+// The AND mask of 32-bit rows, padded to four bytes a row: a set bit where the
+// pixel is fully transparent, as icon editors write it.
+std::string and_mask(std::string_view rows, std::uint32_t width, std::uint32_t height)
+{
+    const std::uint32_t stride = (width + 31) / 32 * 4;
+    std::string mask(std::size_t { stride } * height, '\0');
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            if (rows[(std::size_t { y } * width + x) * 4 + 3] == '\0')
+                mask[std::size_t { y } * stride + x / 8] = static_cast<char>(mask[std::size_t { y } * stride + x / 8] | 0x80 >> (x % 8));
+    return mask;
+}
+
+// A BITMAPINFOHEADER, the rows and their AND mask.
+std::string dib(const TIconImage& image)
+{
+    const auto w = static_cast<std::uint32_t>(image.width);
+    const auto h = static_cast<std::uint32_t>(image.height);
     const std::uint32_t mask_stride = (w + 31) / 32 * 4;
     std::string dib;
     put(dib, 40, 4);
@@ -55,9 +74,9 @@ std::string dib_from_png(const std::string& png_bytes, int width, int height)
     put(dib, 0, 4);
     put(dib, w * h * 4 + mask_stride * h, 4);
     dib.append(16, '\0'); // resolution and palette: none
-    for (std::uint32_t y = h; y-- > 0;)
-        dib.append(reinterpret_cast<const char*>(bgra.data()) + std::size_t { y } * w * 4, std::size_t { w } * 4);
-    dib.append(std::size_t { mask_stride } * h, '\0');
+    const std::string rows = bgra_rows(image);
+    dib += rows;
+    dib += and_mask(rows, w, h);
     return dib;
 }
 
@@ -74,31 +93,30 @@ int main(int argc, char** argv)
         const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!in && !in.eof())
             throw std::runtime_error("cannot read it");
-        const std::uint32_t count = le(file, 4, 2);
-        std::vector<std::string> images;
-        std::string directory = file.substr(0, 6);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::size_t entry = 6 + 16 * std::size_t { i };
-            const int width = static_cast<int>(le(file, entry, 1) == 0 ? 256 : le(file, entry, 1));
-            const int height = static_cast<int>(le(file, entry + 1, 1) == 0 ? 256 : le(file, entry + 1, 1));
-            std::string data = file.substr(le(file, entry + 12, 4), le(file, entry + 8, 4));
-            if (data.starts_with("\x89PNG"))
-                data = dib_from_png(data, width, height);
-            images.push_back(std::move(data));
-            directory += file.substr(entry, 8); // size, colours, planes, bits
-            directory += std::string(8, '\0');  // size and offset, set below
-        }
-        std::size_t offset = directory.size();
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::string fields;
-            put(fields, static_cast<std::uint32_t>(images[i].size()), 4);
-            put(fields, static_cast<std::uint32_t>(offset), 4);
-            directory.replace(6 + 16 * std::size_t { i } + 8, 8, fields);
-            offset += images[i].size();
+        const std::vector<TIconImage> images = read_icon_group(file);
+        std::vector<std::string> dibs;
+        dibs.reserve(images.size());
+        for (const TIconImage& image : images)
+            dibs.push_back(dib(image));
+        std::string directory;
+        put(directory, 0, 2);
+        put(directory, 1, 2);
+        put(directory, static_cast<std::uint32_t>(images.size()), 2);
+        std::size_t offset = 6 + 16 * images.size();
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            // A stored 0 means 256; no palette, one plane, 32 bits.
+            put(directory, static_cast<std::uint32_t>(images[i].width) & 0xff, 1);
+            put(directory, static_cast<std::uint32_t>(images[i].height) & 0xff, 1);
+            put(directory, 0, 2);
+            put(directory, 1, 2);
+            put(directory, 32, 2);
+            put(directory, static_cast<std::uint32_t>(dibs[i].size()), 4);
+            put(directory, static_cast<std::uint32_t>(offset), 4);
+            offset += dibs[i].size();
         }
         std::ofstream out(argv[2], std::ios::binary);
         out << directory;
-        for (const std::string& image : images)
+        for (const std::string& image : dibs)
             out << image;
         if (!out)
             throw std::runtime_error("cannot write " + std::string(argv[2]));
