@@ -41,7 +41,7 @@ std::string bgra_rows(const TIconImage& image)
     const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
     std::string rows;
     rows.reserve(top_down.size());
-    for (std::size_t y = static_cast<std::size_t>(image.height); y-- > 0;)
+    for (auto y = static_cast<std::size_t>(image.height); y-- > 0;)
         rows.append(top_down, y * stride, stride);
     return rows;
 }
