@@ -16,11 +16,11 @@ constexpr int k_label_size = 12;
 
 class ButtonWidget : public Fl_Button {
 public:
-    explicit ButtonWidget(TButton& button)
-        : Fl_Button(button.Left(), button.Top(), button.Width(), button.Height())
+    ButtonWidget(TButton& button, ScreenBox box, int scale)
+        : Fl_Button(box.x, box.y, box.w, box.h)
         , m_button(button)
     {
-        labelsize(k_label_size);
+        labelsize(k_label_size * scale);
         callback(pressed, this);
     }
 
@@ -55,7 +55,7 @@ private:
 class ButtonPeer : public ChildPeer<ButtonWidget> {
 public:
     ButtonPeer(TButton& button, TFormPeer& parent)
-        : ChildPeer(parent, std::make_unique<ButtonWidget>(button))
+        : ChildPeer(button, parent)
         , m_button(button)
     {
         widget().set_caption(button.Caption());
@@ -63,10 +63,8 @@ public:
 
     void Update() override
     {
-        widget().resize(m_button.Left(), m_button.Top(), m_button.Width(), m_button.Height());
         widget().set_caption(m_button.Caption());
-        if (Fl_Group* window = widget().parent())
-            window->redraw();
+        place(m_button.BoundsRect());
     }
 
     void Invalidate() override { widget().redraw(); }

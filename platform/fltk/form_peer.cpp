@@ -11,8 +11,8 @@
 
 namespace fltk {
 
-FormWindow::FormWindow(TForm& form, std::span<const TIconImage> icons)
-    : Fl_Double_Window(form.Left(), form.Top(), form.ClientWidth(), form.ClientHeight())
+FormWindow::FormWindow(TForm& form, std::span<const TIconImage> icons, ScreenBox box)
+    : Fl_Double_Window(box.x, box.y, box.w, box.h)
     , m_form(form)
     , m_icons(icons)
 {
@@ -62,14 +62,16 @@ void FormWindow::close_requested(Fl_Widget*, void* data)
 
 FormPeer::FormPeer(TForm& form, std::span<const TIconImage> icons)
     : m_form(form)
-    , m_window(std::make_unique<FormWindow>(form, icons))
+    , m_scale(scale_factor())
+    , m_window(std::make_unique<FormWindow>(form, icons, screen_box(form.BoundsRect(), m_scale)))
 {
 }
 
 void FormPeer::Update()
 {
     m_window->copy_label(m_form.Caption().c_str());
-    m_window->resize(m_form.Left(), m_form.Top(), m_form.ClientWidth(), m_form.ClientHeight());
+    const ScreenBox box = screen_box(m_form.BoundsRect(), m_scale);
+    m_window->resize(box.x, box.y, box.w, box.h);
 }
 
 void FormPeer::Invalidate()

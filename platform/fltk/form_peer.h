@@ -6,6 +6,7 @@
 #include <FL/Fl_Double_Window.H>
 
 #include "platform/window_system.h"
+#include "scale.h"
 #include "warm_up.h"
 
 class TForm;
@@ -18,7 +19,7 @@ namespace fltk {
 // under the window's background.
 class FormWindow : public Fl_Double_Window {
 public:
-    FormWindow(TForm& form, std::span<const TIconImage> icons);
+    FormWindow(TForm& form, std::span<const TIconImage> icons, ScreenBox box);
 
     int handle(int event) override;
     void flush() override;
@@ -42,9 +43,12 @@ public:
     void Hide() override;
 
     FormWindow& Window() noexcept { return *m_window; }
+    // The display's factor, fixed for the form's life: its controls share it.
+    int Scale() const noexcept { return m_scale; }
 
 private:
     TForm& m_form;
+    int m_scale;
     std::unique_ptr<FormWindow> m_window;
 };
 
@@ -52,8 +56,11 @@ private:
 template<typename Widget>
 class ChildPeer : public TControlPeer {
 public:
-    ChildPeer(TFormPeer& parent, std::unique_ptr<Widget> widget)
-        : m_widget(std::move(widget))
+    // Makes the widget from the control and where it goes on the screen.
+    template<typename Control>
+    ChildPeer(Control& control, TFormPeer& parent)
+        : m_scale(static_cast<FormPeer&>(parent).Scale())
+        , m_widget(std::make_unique<Widget>(control, screen_box(control.BoundsRect(), m_scale), m_scale))
     {
         static_cast<FormPeer&>(parent).Window().add(*m_widget);
     }
@@ -74,7 +81,19 @@ public:
         m_widget->take_focus();
     }
 
+protected:
+    // Moves the widget to the control's bounds; the area it leaves must be
+    // painted by the window, so that redraws whole.
+    void place(const TRect& bounds)
+    {
+        const ScreenBox box = screen_box(bounds, m_scale);
+        m_widget->resize(box.x, box.y, box.w, box.h);
+        if (Fl_Group* window = m_widget->parent())
+            window->redraw();
+    }
+
 private:
+    int m_scale;
     std::unique_ptr<Widget> m_widget;
 };
 

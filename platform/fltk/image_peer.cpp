@@ -4,6 +4,7 @@
 #include "canvas.h"
 #include "form_peer.h"
 #include "platform/image.h"
+#include "scale.h"
 
 namespace fltk {
 
@@ -12,9 +13,10 @@ namespace {
 // Draws no background of its own: where the picture is not, the window shows.
 class ImageWidget : public Fl_Widget {
 public:
-    explicit ImageWidget(TImage& image)
-        : Fl_Widget(image.Left(), image.Top(), image.Width(), image.Height())
+    ImageWidget(TImage& image, ScreenBox box, int scale)
+        : Fl_Widget(box.x, box.y, box.w, box.h)
         , m_image(image)
+        , m_scale(scale)
     {
         clear_visible_focus();
     }
@@ -22,30 +24,25 @@ public:
     void draw() override
     {
         fl_push_clip(x(), y(), w(), h());
-        Canvas canvas(x(), y());
+        Canvas canvas(x(), y(), m_scale);
         m_image.Paint(canvas);
         fl_pop_clip();
     }
 
 private:
     TImage& m_image;
+    int m_scale;
 };
 
 class ImagePeer : public ChildPeer<ImageWidget> {
 public:
     ImagePeer(TImage& image, TFormPeer& parent)
-        : ChildPeer(parent, std::make_unique<ImageWidget>(image))
+        : ChildPeer(image, parent)
         , m_image(image)
     {
     }
 
-    // The area the control leaves must be painted by the window, so it redraws whole.
-    void Update() override
-    {
-        widget().resize(m_image.Left(), m_image.Top(), m_image.Width(), m_image.Height());
-        if (Fl_Group* window = widget().parent())
-            window->redraw();
-    }
+    void Update() override { place(m_image.BoundsRect()); }
 
     void Invalidate() override
     {

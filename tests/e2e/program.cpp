@@ -1,10 +1,12 @@
 #include "program.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
@@ -79,12 +81,19 @@ Program::Program(const std::string& path, Options options)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry)
-        if (!options.display || std::strncmp(*entry, "DISPLAY=", 8) != 0)
-            environment.emplace_back(*entry);
+    std::vector<std::string> changes = options.environment;
     if (options.display)
-        environment.push_back("DISPLAY=" + *options.display);
+        changes.push_back("DISPLAY=" + *options.display);
+    const auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view name = name_of(*entry);
+        if (std::none_of(changes.begin(), changes.end(), [&](const std::string& change) { return name_of(change) == name; }))
+            environment.emplace_back(*entry);
+    }
+    for (const std::string& change : changes)
+        if (change.find('=') != std::string::npos)
+            environment.push_back(change);
     std::vector<char*> envp;
     envp.reserve(environment.size() + 1);
     for (std::string& entry : environment)

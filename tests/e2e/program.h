@@ -28,6 +28,8 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
 struct ProgramOptions {
     std::vector<std::string> arguments;
     std::optional<std::string> display; // sets DISPLAY when given
+    // Changes to the inherited environment: "NAME=value" sets NAME, "NAME" alone removes it.
+    std::vector<std::string> environment;
     int inherited_fd = -1;              // one more descriptor the child keeps open
 };
 

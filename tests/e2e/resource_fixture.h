@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "layout.h"
 #include "program.h"
 #include "tests/unit/jpeg_codec.h"
 #include "x_server.h"
@@ -16,16 +17,14 @@
 
 namespace e2e {
 
-// Where the program's window and controls are, in client coordinates unless
-// said otherwise.
-inline constexpr Rect k_client_on_screen { 480, 218, 191, 228 };
-inline constexpr Rect k_client { 0, 0, 191, 228 };
-inline constexpr Rect k_button { 56, 176, 75, 25 };
-inline constexpr Rect k_picture { 0, 0, 142, 128 };
-inline constexpr Point k_button_centre { k_button.x + k_button.width / 2, k_button.y + k_button.height / 2 };
-// Plain background: a place for the pointer that is on no control, and for the
-// probe of a round trip.
-inline constexpr Point k_background_spot { 170, 60 };
+// The window unscaled, as most tests see it.
+inline constexpr Layout k_unscaled = layout_at(1);
+inline constexpr Rect k_client_on_screen = k_unscaled.client_on_screen;
+inline constexpr Rect k_client = k_unscaled.client;
+inline constexpr Rect k_button = k_unscaled.button;
+inline constexpr Rect k_picture = k_unscaled.picture;
+inline constexpr Point k_button_centre = k_unscaled.button_centre();
+inline constexpr Point k_background_spot = k_unscaled.background_spot;
 
 // A bound on waits for things that should happen at once; it only matters when
 // they never do.
@@ -45,9 +44,9 @@ inline Image leopard()
 }
 
 // True when the client area shows the button on a plain background and nothing else.
-inline bool shows_button_alone(const Image& client)
+inline bool shows_button_alone(const Image& client, const Layout& layout = k_unscaled)
 {
-    return bounding_box_of_other(client, client.at(0, 0)) == k_button;
+    return bounding_box_of_other(client, client.at(0, 0)) == layout.button;
 }
 
 // Copies `part` into `image` at `at`.
@@ -75,6 +74,19 @@ protected:
     {
     }
 
+    // `path` with changes to its environment (as Program takes them), expected
+    // to lay its window out as `layout`.
+    // `path` with changes to its environment (as Program takes them) and the X
+    // resources the server holds when it starts, expected to lay its window
+    // out as `layout` on a screen large enough to show it whole.
+    ProgramOnXvfb(const char* path, std::vector<std::string> environment, const std::string& x_resources,
+        const Layout& layout)
+        : m_server(layout.client_on_screen.right() + k_screen_margin, layout.client_on_screen.bottom() + k_screen_margin)
+        , m_program(path, prepared(std::move(environment), x_resources))
+        , m_layout(layout)
+    {
+    }
+
     void SetUp() override
     {
         const auto window = m_session.wait_for_window(
@@ -82,7 +94,9 @@ protected:
         ASSERT_TRUE(window) << "the program opened no window titled Resource; its standard error:\n"
                             << m_program.standard_error();
         m_window = *window;
-        const auto drawn = m_session.wait_for_pixels(m_window, k_client, shows_button_alone, Deadline(m_start_patience));
+        const auto drawn = m_session.wait_for_pixels(
+            m_window, m_layout.client, [this](const Image& client) { return shows_button_alone(client, m_layout); },
+            Deadline(m_start_patience));
         m_start = drawn.image;
         ASSERT_TRUE(drawn.matched) << "the window never showed its button alone; the last look found other pixels in "
                                    << bounding_box_of_other(drawn.image, drawn.image.at(0, 0));
@@ -90,12 +104,12 @@ protected:
 
     bool owned_by_program(WindowId window) { return m_session.process_id(window) == m_program.pid(); }
 
-    void click_button() { m_session.click(m_window, k_button_centre); }
+    void click_button() { m_session.click(m_window, m_layout.button_centre()); }
 
     // Waits until the program has handled all the input sent so far.
     void settle()
     {
-        ASSERT_TRUE(m_session.round_trip(m_window, k_background_spot, Deadline(k_patience)))
+        ASSERT_TRUE(m_session.round_trip(m_window, m_layout.background_spot, Deadline(k_patience)))
             << "the program did not answer a ping and repaint within " << k_patience.count() << " s";
     }
 
@@ -106,10 +120,23 @@ protected:
         return options;
     }
 
+    // Runs before the program starts, which reads the resources as it connects.
+    ProgramOptions prepared(std::vector<std::string> environment, const std::string& x_resources)
+    {
+        if (!x_resources.empty())
+            m_session.set_x_resources(x_resources);
+        ProgramOptions options = on_display(m_server.display_name());
+        options.environment = std::move(environment);
+        return options;
+    }
+
+    static constexpr int k_screen_margin = 64;
+
     XServer m_server;
     XSession m_session { m_server.display_name() };
     Program m_program;
     Clock::duration m_start_patience = k_patience;
+    Layout m_layout = k_unscaled;
     WindowId m_window = 0;
     Image m_start; // the client area once first drawn
 };

@@ -41,14 +41,15 @@ std::string read_display_number(int fd, const Deadline& deadline)
 
 }
 
-XServer::XServer(Clock::duration start_budget)
+XServer::XServer(int width, int height, Clock::duration start_budget)
 {
     int display_pipe[2];
     if (pipe2(display_pipe, O_CLOEXEC) != 0)
         throw std::system_error(errno, std::generic_category(), "pipe2");
     const Deadline deadline(start_budget);
     ProgramOptions options;
-    options.arguments = { "-displayfd", std::to_string(display_pipe[1]), "-screen", "0", "1280x1024x24", "-nolisten",
+    options.arguments = { "-displayfd", std::to_string(display_pipe[1]), "-screen", "0",
+        std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten",
         "tcp" };
     options.inherited_fd = display_pipe[1];
     try {

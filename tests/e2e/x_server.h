@@ -8,12 +8,12 @@
 
 namespace e2e {
 
-// A private Xvfb on a display of its own (24-bit, 1280 × 1024), so tests running
-// at the same time never share pointer, focus or windows. It is ready when the
-// constructor returns, and ends with the object.
+// A private Xvfb on a display of its own (24-bit, 1280 × 1024 unless asked for
+// more), so tests running at the same time never share pointer, focus or
+// windows. It is ready when the constructor returns, and ends with the object.
 class XServer {
 public:
-    explicit XServer(Clock::duration start_budget = 20s);
+    explicit XServer(int width = 1280, int height = 1024, Clock::duration start_budget = 20s);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;

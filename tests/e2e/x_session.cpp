@@ -276,6 +276,36 @@ std::vector<XSession::Icon> XSession::icons(WindowId window)
     return icons;
 }
 
+std::optional<XSession::HintsIcon> XSession::hints_icon(WindowId window)
+{
+    ErrorTrap trap(m_display);
+    const XPointer<XWMHints> hints(XGetWMHints(m_display, window));
+    if (trap.failed() || !hints || !(hints->flags & IconPixmapHint))
+        return std::nullopt;
+    Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    if (!XGetGeometry(m_display, hints->icon_pixmap, &root, &x, &y, &width, &height, &border, &depth) || trap.failed())
+        throw x_failure("reading the icon pixmap's size", window);
+    const Rect area { 0, 0, static_cast<int>(width), static_cast<int>(height) };
+    HintsIcon icon { capture(hints->icon_pixmap, area), std::vector<bool>(std::size_t { width } * height, true) };
+    if (hints->flags & IconMaskHint) {
+        const std::unique_ptr<XImage, ImageDeleter> mask(
+            XGetImage(m_display, hints->icon_mask, 0, 0, width, height, 1, ZPixmap));
+        if (trap.failed() || !mask)
+            throw x_failure("reading the icon mask", window);
+        for (int row = 0; row < area.height; ++row)
+            for (int column = 0; column < area.width; ++column)
+                icon.shown[static_cast<std::size_t>(row) * width + static_cast<std::size_t>(column)]
+                    = XGetPixel(mask.get(), column, row) != 0;
+    }
+    return icon;
+}
+
 std::vector<Size> XSession::icon_sizes(WindowId window)
 {
     std::vector<Size> sizes;
@@ -307,6 +337,13 @@ std::vector<std::string> XSession::protocols(WindowId window)
 std::vector<std::string> XSession::wm_state(WindowId window)
 {
     return atom_names(window, "_NET_WM_STATE");
+}
+
+void XSession::set_x_resources(const std::string& resources)
+{
+    XChangeProperty(m_display, m_root, atom("RESOURCE_MANAGER"), XA_STRING, 8, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    XSync(m_display, False);
 }
 
 void XSession::set_wm_state(WindowId window, std::span<const std::string_view> states)

@@ -71,6 +71,13 @@ public:
     // The images in _NET_WM_ICON, in the order stored.
     std::vector<Icon> icons(WindowId window);
     std::vector<Size> icon_sizes(WindowId window);
+    // The icon in WM_HINTS, for window managers that read nothing newer: its
+    // pixmap's pixels and which of them its mask shows, read back from the server.
+    struct HintsIcon {
+        Image pixels;
+        std::vector<bool> shown; // row by row; all true when there is no mask
+    };
+    std::optional<HintsIcon> hints_icon(WindowId window);
     std::optional<WindowId> transient_for(WindowId window);
     // The names of the atoms in WM_PROTOCOLS.
     std::vector<std::string> protocols(WindowId window);
@@ -108,6 +115,10 @@ public:
     void set_wm_state(WindowId window, std::span<const std::string_view> states);
     // The names of the atoms in _NET_WM_STATE.
     std::vector<std::string> wm_state(WindowId window);
+
+    // Sets the root window's RESOURCE_MANAGER, as xrdb does: the resources a
+    // client reads when it connects.
+    void set_x_resources(const std::string& resources);
 
     // Fills `area` of the window with `colour` behind its client's back; the
     // pixels stay until the client draws there again.
