@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,17 +12,28 @@
 namespace {
 
 // A program body raises nothing itself; what escapes it (a main window that
-// cannot be made) ends the program with the message and a failure code.
-[[noreturn]] void report_uncaught_exception()
+// cannot be made) ends the program with a failure code. The message goes to
+// standard error, and to a dialog when a display is open: started from a
+// desktop, the program has nowhere else to say why it is gone.
+[[noreturn]] void report_uncaught_exception() noexcept
 {
+    bool told = false;
     try {
-        if (const std::exception_ptr error = std::current_exception())
-            std::rethrow_exception(error);
-        (void)std::fputs("Terminated\n", stderr);
-    } catch (const std::exception& error) {
-        (void)std::fprintf(stderr, "%s\n", error.what());
+        std::string message = "Terminated";
+        try {
+            if (const std::exception_ptr error = std::current_exception())
+                std::rethrow_exception(error);
+        } catch (const std::exception& error) {
+            message = error.what();
+        } catch (...) {
+            message = "Unknown error";
+        }
+        (void)std::fprintf(stderr, "%s\n", message.c_str());
+        told = true;
+        window_system::show_fatal_error(Application->Title(), message);
     } catch (...) {
-        (void)std::fputs("Unknown error\n", stderr);
+        if (!told)
+            (void)std::fputs("Unknown error\n", stderr);
     }
     std::_Exit(EXIT_FAILURE);
 }
@@ -59,7 +71,7 @@ void TApplication::Run()
 
 std::string TApplication::Title() const
 {
-    return m_main_form ? m_main_form->Caption() : std::string();
+    return m_main_form ? m_main_form->Caption() : std::string(program_invocation_short_name);
 }
 
 void TApplication::Dispatch(TObject& sender, const std::function<void()>& handler) noexcept

@@ -48,7 +48,8 @@ public:
 
     TForm* MainForm() const noexcept { return m_main_form; }
     std::span<const TIconImage> Icons() const noexcept { return m_icon.Images(); }
-    // The dialogs' title: the main form's caption.
+    // The dialogs' title: the main form's caption; before there is one, the
+    // executable's name.
     std::string Title() const;
 
     // Runs an event handler; what escapes it goes to HandleException, so that

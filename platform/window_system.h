@@ -49,4 +49,8 @@ void wait_for_events();
 // A modal dialog with the message; returns what the user chose.
 TErrorChoice show_error_dialog(std::string_view title, std::string_view message);
 
+// A modal dialog with the message and one button to close it, for an error that
+// ends the program; returns at once when no display is open.
+void show_fatal_error(std::string_view title, std::string_view message);
+
 }

@@ -80,7 +80,10 @@ void window_system::initialize()
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         const char* name = std::getenv("DISPLAY");
-        throw Exception("Cannot open the X display \"" + std::string(name ? name : "") + "\"");
+        if (!name || !*name)
+            throw Exception("No X display is set: DISPLAY is empty. Start the program from a desktop session, "
+                            "or set DISPLAY to the display to use, such as DISPLAY=:0");
+        throw Exception("Cannot open the X display \"" + std::string(name) + "\"");
     }
     prefetch_atoms(display);
     fl_open_display(display);

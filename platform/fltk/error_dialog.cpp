@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <array>
+#include <span>
 #include <string>
+#include <vector>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -7,9 +10,11 @@
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include "label.h"
 #include "platform/window_system.h"
+#include "scale.h"
 #include "warm_up.h"
 
 namespace fltk {
@@ -20,45 +25,66 @@ constexpr int k_margin = 12;
 constexpr int k_button_width = 90;
 constexpr int k_button_height = 25;
 constexpr int k_label_size = 12;
+constexpr int k_text_width = 360;
 
-// A modal message with two ways out. Ctrl+C copies the message, as message boxes do.
+struct Choice {
+    const char* label;
+    TErrorChoice choice;
+};
+
+// The first choice is the default, taken by Enter; closing the dialog takes it too.
+constexpr std::array k_go_on_or_quit { Choice { "Continue", TErrorChoice::Continue }, Choice { "&Quit", TErrorChoice::Quit } };
+constexpr std::array k_close { Choice { "Close", TErrorChoice::Quit } };
+
+// A modal message with its ways out, at the display's scale. Ctrl+C copies the
+// message, as message boxes do.
 class ErrorDialog : public Fl_Window {
 public:
-    ErrorDialog(std::string_view title, std::string_view message)
+    ErrorDialog(std::string_view title, std::string_view message, std::span<const Choice> choices)
         : Fl_Window(320, 120)
         , m_message(message)
         , m_label(literal_label(message))
+        , m_choice(choices.front().choice)
     {
         copy_label(std::string(title).c_str());
         xclass("resource");
         set_modal();
 
-        fl_font(FL_HELVETICA, k_label_size);
-        int text_width = 360;
+        const int scale = scale_factor();
+        const int margin = k_margin * scale;
+        const int button_width = k_button_width * scale;
+        const int button_height = k_button_height * scale;
+        const int label_size = k_label_size * scale;
+        const int buttons = static_cast<int>(choices.size());
+
+        fl_font(FL_HELVETICA, label_size);
+        int text_width = k_text_width * scale;
         int text_height = 0;
         fl_measure(m_label.c_str(), text_width, text_height);
-        const int width = std::max(text_width, 2 * k_button_width + k_margin) + 2 * k_margin;
-        const int height = text_height + 3 * k_margin + k_button_height;
+        const int row_width = buttons * button_width + (buttons - 1) * margin;
+        const int width = std::max(text_width, row_width) + 2 * margin;
+        const int height = text_height + 3 * margin + button_height;
         size(width, height);
 
-        auto* text = new Fl_Box(k_margin, k_margin, width - 2 * k_margin, text_height, m_label.c_str());
-        text->labelsize(k_label_size);
+        auto* text = new Fl_Box(margin, margin, width - 2 * margin, text_height, m_label.c_str());
+        text->labelsize(label_size);
         text->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
 
-        const int y = height - k_margin - k_button_height;
-        auto* go_on = new Fl_Return_Button(width - 2 * (k_button_width + k_margin), y, k_button_width, k_button_height, "Continue");
-        go_on->labelsize(k_label_size);
-        go_on->callback(choose, this);
-        auto* quit = new Fl_Button(width - k_button_width - k_margin, y, k_button_width, k_button_height, "&Quit");
-        quit->labelsize(k_label_size);
-        quit->callback(choose, this);
-        m_quit = quit;
+        // The buttons in a row at the bottom right, the default first.
+        const int y = height - margin - button_height;
+        int x = width - buttons * (button_width + margin);
+        for (const Choice& choice : choices) {
+            Fl_Button* button = &choice == &choices.front() ? new Fl_Return_Button(x, y, button_width, button_height, choice.label)
+                                                            : new Fl_Button(x, y, button_width, button_height, choice.label);
+            button->labelsize(label_size);
+            button->callback(choose, this);
+            m_buttons.push_back({ button, choice.choice });
+            x += button_width + margin;
+        }
         end();
-        // Closing the dialog goes on, as Continue does.
         callback(choose, this);
 
-        if (Fl_Window* main = Fl::first_window())
-            position(main->x() + (main->w() - width) / 2, main->y() + (main->h() - height) / 2);
+        centre();
     }
 
     TErrorChoice run()
@@ -80,17 +106,42 @@ public:
     }
 
 private:
+    // Over the main window, or amid the screen before there is one.
+    void centre()
+    {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        if (const Fl_Window* main = Fl::first_window()) {
+            x = main->x();
+            y = main->y();
+            width = main->w();
+            height = main->h();
+        } else {
+            Fl::screen_work_area(x, y, width, height);
+        }
+        position(x + (width - w()) / 2, y + (height - h()) / 2);
+    }
+
+    struct Button {
+        const Fl_Widget* widget;
+        TErrorChoice choice;
+    };
+
     static void choose(Fl_Widget* widget, void* data)
     {
         auto& dialog = *static_cast<ErrorDialog*>(data);
-        dialog.m_choice = widget == dialog.m_quit ? TErrorChoice::Quit : TErrorChoice::Continue;
+        for (const Button& button : dialog.m_buttons)
+            if (button.widget == widget)
+                dialog.m_choice = button.choice;
         dialog.hide();
     }
 
     std::string m_message;
     std::string m_label;
-    const Fl_Widget* m_quit = nullptr;
-    TErrorChoice m_choice = TErrorChoice::Continue;
+    std::vector<Button> m_buttons;
+    TErrorChoice m_choice;
 };
 
 }
@@ -100,6 +151,15 @@ private:
 TErrorChoice window_system::show_error_dialog(std::string_view title, std::string_view message)
 {
     fltk::finish_warm_up();
-    fltk::ErrorDialog dialog(title, message);
+    fltk::ErrorDialog dialog(title, message, fltk::k_go_on_or_quit);
     return dialog.run();
+}
+
+void window_system::show_fatal_error(std::string_view title, std::string_view message)
+{
+    if (!fl_display)
+        return;
+    fltk::finish_warm_up();
+    fltk::ErrorDialog dialog(title, message, fltk::k_close);
+    dialog.run();
 }

@@ -64,21 +64,87 @@ TEST_F(ErrorDialog, AltQQuits)
     expect_exit_code_zero();
 }
 
-TEST(FormWithoutDescription, StopsWithTheMessageBeforeAnyWindow)
+const std::string k_no_form_message = "Form resource TFormNoForm not found. For resourceless forms CreateNew constructor "
+                                     "must be used. See the global variable RequireDerivedFormResource.";
+
+// Started from a desktop, a program that cannot make its window has no other
+// way to say why it is gone: the error dialog says it, and closing it ends the program.
+TEST(FormWithoutDescription, ShowsTheMessageInADialogThenStopsWithCodeOne)
 {
     const XServer server;
     XSession session(server.display_name());
     Program program(RESOURCE_NO_FORM_FIXTURE, on_display(server.display_name()));
+    const auto dialog = session.wait_for_window([&](WindowId w) { return session.process_id(w) == program.pid(); },
+        Deadline(k_patience));
+    ASSERT_TRUE(dialog) << "no dialog appeared; standard error:\n"
+                        << program.standard_error();
+    // Before there is a main window, the dialog is titled after the program.
+    EXPECT_EQ(session.title(*dialog), "resource_no_form_fixture");
+    EXPECT_NE(program.standard_error().find(k_no_form_message), std::string::npos)
+        << "the message is not on standard error while the dialog shows:\n"
+        << program.standard_error();
+
+    const Rect area = session.geometry(*dialog);
+    session.move_pointer(*dialog, { area.width / 2, area.height / 2 });
+    session.press_keys({ "Control_L", "c" });
+    EXPECT_EQ(session.clipboard_text(Deadline(k_patience)), k_no_form_message);
+    ASSERT_TRUE(program.running()) << "the program ended with the dialog still open";
+
+    session.press_keys({ "Return" });
+    const auto status = program.wait_for_exit(Deadline(k_patience));
+    ASSERT_TRUE(status) << "the program still runs after its dialog was closed";
+    EXPECT_EQ(*status, ExitStatus::with_code(1));
+    EXPECT_EQ(session.windows_mapped(), 1) << "a window besides the dialog appeared";
+}
+
+TEST(FormWithoutDescription, ClosingTheDialogAsAWindowManagerWouldAlsoStopsWithCodeOne)
+{
+    const XServer server;
+    XSession session(server.display_name());
+    Program program(RESOURCE_NO_FORM_FIXTURE, on_display(server.display_name()));
+    const auto dialog = session.wait_for_window([&](WindowId w) { return session.process_id(w) == program.pid(); },
+        Deadline(k_patience));
+    ASSERT_TRUE(dialog) << program.standard_error();
+    session.request_close(*dialog);
+    const auto status = program.wait_for_exit(Deadline(k_patience));
+    ASSERT_TRUE(status) << "the program still runs after its dialog was closed";
+    EXPECT_EQ(*status, ExitStatus::with_code(1));
+}
+
+// With no display there is nowhere to show a dialog: standard error says why.
+struct NoDisplayCase {
+    const char* name;
+    std::vector<std::string> environment;
+    std::string message;
+};
+
+std::ostream& operator<<(std::ostream& out, const NoDisplayCase& row)
+{
+    return out << row.name;
+}
+
+class WithoutADisplay : public testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(WithoutADisplay, StopsWithCodeOneAndSaysWhy)
+{
+    ProgramOptions options;
+    options.environment = GetParam().environment;
+    Program program(RESOURCE_PROGRAM, options);
     const auto status = program.wait_for_exit(Deadline(k_patience));
     ASSERT_TRUE(status) << "the program still runs";
     EXPECT_EQ(*status, ExitStatus::with_code(1));
-    EXPECT_EQ(session.windows_mapped(), 0) << "a window appeared before the program stopped";
-    const std::string message = "Form resource TFormNoForm not found. For resourceless forms CreateNew constructor "
-                                "must be used. See the global variable RequireDerivedFormResource.";
-    const std::string error = program.standard_error();
-    EXPECT_NE(error.find(message), std::string::npos) << "standard error:\n"
-                                                      << error;
+    EXPECT_EQ(program.standard_error(), GetParam().message + "\n");
 }
+
+const std::string k_no_display_message = "No X display is set: DISPLAY is empty. Start the program from a desktop "
+                                         "session, or set DISPLAY to the display to use, such as DISPLAY=:0";
+
+INSTANTIATE_TEST_SUITE_P(Cases, WithoutADisplay,
+    testing::Values(NoDisplayCase { "Unset", { "DISPLAY" }, k_no_display_message },
+        NoDisplayCase { "Empty", { "DISPLAY=" }, k_no_display_message },
+        // A display that is named but not there: its name says which.
+        NoDisplayCase { "Unreachable", { "DISPLAY=:999" }, "Cannot open the X display \":999\"" }),
+    [](const testing::TestParamInfo<NoDisplayCase>& row) { return std::string(row.param.name); });
 
 }
 }

@@ -109,3 +109,8 @@ TErrorChoice window_system::show_error_dialog(std::string_view title, std::strin
     recording::log().dialogs.push_back({ std::string(title), std::string(message) });
     return recording::log().choice;
 }
+
+void window_system::show_fatal_error(std::string_view title, std::string_view message)
+{
+    recording::log().fatal_errors.push_back({ std::string(title), std::string(message) });
+}

@@ -22,6 +22,7 @@ struct Log {
     // One line a request, naming the control by its Name: "Button1 update 56,176 75x25 'Загрузить'".
     std::vector<std::string> calls;
     std::vector<Dialog> dialogs;
+    std::vector<Dialog> fatal_errors;
     // What the next error dialog answers.
     TErrorChoice choice = TErrorChoice::Continue;
     // What each wait for events delivers, one a wait; a wait with none left raises.
