@@ -52,6 +52,20 @@ void FormWindow::flush()
     m_icon_sent_to = fl_xid(this);
     XFlush(fl_display);
     set_window_icon(*this, m_icons);
+    m_hints_icon = HintsIcon::set(*this, m_icons);
+}
+
+// The base class hides the window too, but only after this class's members,
+// the hints' pixmaps among them, are gone.
+FormWindow::~FormWindow()
+{
+    hide();
+}
+
+void FormWindow::hide()
+{
+    Fl_Double_Window::hide();
+    m_hints_icon = {};
 }
 
 void FormWindow::close_requested(Fl_Widget*, void* data)

@@ -5,6 +5,7 @@
 
 #include <FL/Fl_Double_Window.H>
 
+#include "hints_icon.h"
 #include "platform/window_system.h"
 #include "scale.h"
 #include "warm_up.h"
@@ -21,8 +22,13 @@ class FormWindow : public Fl_Double_Window {
 public:
     FormWindow(TForm& form, std::span<const TIconImage> icons, ScreenBox box);
 
+    ~FormWindow() override;
+    FormWindow(const FormWindow&) = delete;
+    FormWindow& operator=(const FormWindow&) = delete;
+
     int handle(int event) override;
     void flush() override;
+    void hide() override;
 
 private:
     static void close_requested(Fl_Widget* widget, void* data);
@@ -30,6 +36,7 @@ private:
     TForm& m_form;
     std::span<const TIconImage> m_icons; // sent once the window is first painted
     unsigned long m_icon_sent_to = 0;    // the X window that has them: showing again makes another
+    HintsIcon m_hints_icon;              // kept while that window may show it
 };
 
 class FormPeer : public TFormPeer {

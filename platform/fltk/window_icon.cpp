@@ -17,28 +17,6 @@ namespace {
 // a slice of 8,192 holds a 64 × 64 image, and bounds what is held at once.
 constexpr std::size_t k_slice = 8192;
 
-// A PNG image decoded whole as 0xAARRGGBB (the icon reader has checked that its
-// header declares the size the directory gives); nothing if libpng cannot read it.
-std::vector<std::uint32_t> decode_png(const TIconImage& image)
-{
-    png_image png {};
-    png.version = PNG_IMAGE_VERSION;
-    std::vector<std::uint8_t> rgba;
-    if (png_image_begin_read_from_memory(&png, image.png.data(), image.png.size())
-        && static_cast<int>(png.width) == image.width && static_cast<int>(png.height) == image.height) {
-        png.format = PNG_FORMAT_RGBA;
-        rgba.resize(PNG_IMAGE_SIZE(png));
-        if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr))
-            rgba.clear();
-    }
-    png_image_free(&png); // safe again after libpng freed it on an error
-    std::vector<std::uint32_t> argb;
-    argb.reserve(rgba.size() / 4);
-    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
-        argb.push_back(std::uint32_t { rgba[i + 3] } << 24 | std::uint32_t { rgba[i] } << 16 | std::uint32_t { rgba[i + 1] } << 8 | rgba[i + 2]);
-    return argb;
-}
-
 class PropertyWriter {
 public:
     explicit PropertyWriter(Window window)
@@ -72,6 +50,28 @@ private:
     std::vector<long> m_slice;
 };
 
+}
+
+// The icon reader has checked that the PNG's header declares the size the
+// directory gives; this checks again, as the pixels are read into that size.
+std::vector<std::uint32_t> decode_png(const TIconImage& image)
+{
+    png_image png {};
+    png.version = PNG_IMAGE_VERSION;
+    std::vector<std::uint8_t> rgba;
+    if (png_image_begin_read_from_memory(&png, image.png.data(), image.png.size())
+        && static_cast<int>(png.width) == image.width && static_cast<int>(png.height) == image.height) {
+        png.format = PNG_FORMAT_RGBA;
+        rgba.resize(PNG_IMAGE_SIZE(png));
+        if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr))
+            rgba.clear();
+    }
+    png_image_free(&png); // safe again after libpng freed it on an error
+    std::vector<std::uint32_t> argb;
+    argb.reserve(rgba.size() / 4);
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
+        argb.push_back(std::uint32_t { rgba[i + 3] } << 24 | std::uint32_t { rgba[i] } << 16 | std::uint32_t { rgba[i + 1] } << 8 | rgba[i + 2]);
+    return argb;
 }
 
 void set_window_icon(const Fl_Window& window, std::span<const TIconImage> images)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
+#include <vector>
 
 #include <FL/Fl_Window.H>
 
@@ -13,5 +15,9 @@ namespace fltk {
 // window manager reading it between two sees fewer images, then is told of the
 // next change); an image that cannot be decoded is left out.
 void set_window_icon(const Fl_Window& window, std::span<const TIconImage> images);
+
+// A PNG image of an icon decoded whole as 0xAARRGGBB, row by row from the top;
+// nothing if libpng cannot read it or its size is not the one the icon gives.
+std::vector<std::uint32_t> decode_png(const TIconImage& image);
 
 }

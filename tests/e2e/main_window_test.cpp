@@ -183,6 +183,36 @@ TEST_F(MainWindow, TellsTheWindowManagerItsClassAndIcons)
     EXPECT_EQ(sizes, expected);
 }
 
+// twm and other window managers that read only WM_HINTS get the 48-px icon
+// from there: the art's colours wherever its mask shows, which is wherever the
+// art is at least half opaque.
+TEST_F(MainWindow, GivesOlderWindowManagersTheIconInItsHints)
+{
+    ASSERT_TRUE(m_session.answers_ping(m_window, Deadline(k_patience)));
+    const auto icon = m_session.hints_icon(m_window);
+    ASSERT_TRUE(icon) << "WM_HINTS holds no icon pixmap";
+    ASSERT_EQ(icon->pixels.width(), 48);
+    ASSERT_EQ(icon->pixels.height(), 48);
+    const std::vector<std::uint32_t> art = icon_art(48);
+    int shown = 0;
+    int wrong = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * 48 + static_cast<std::size_t>(x);
+            const std::uint32_t pixel = art[at];
+            const bool opaque = pixel >> 24 >= 0x80;
+            const Rgb colour { static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8), static_cast<std::uint8_t>(pixel) };
+            shown += icon->shown[at] ? 1 : 0;
+            if (icon->shown[at] != opaque || (opaque && icon->pixels.at(x, y) != colour))
+                ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels of the icon in WM_HINTS differ from the art in colour or mask";
+    // The art is a round face on a clear ground: neither all shown nor all clear.
+    EXPECT_GT(shown, 48 * 48 / 4);
+    EXPECT_LT(shown, 48 * 48);
+}
+
 class Closing : public MainWindow, public testing::WithParamInterface<int> {};
 
 TEST_P(Closing, EndsTheProgramWithExitCodeZero)
