@@ -1,6 +1,7 @@
 // Runs the program on a private X server and shows that it works: opens it,
 // presses its button, saves what the window shows and closes it.
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "tests/e2e/image.h"
+#include "tests/e2e/layout.h"
 #include "tests/e2e/program.h"
 #include "tests/e2e/x_server.h"
 #include "tests/e2e/x_session.h"
@@ -19,9 +21,6 @@ namespace {
 using namespace e2e;
 
 constexpr auto k_patience = 10s;
-constexpr Rect k_client { 0, 0, 191, 228 };
-constexpr Rect k_button { 56, 176, 75, 25 };
-constexpr Rect k_picture { 0, 0, 142, 128 };
 
 int usage()
 {
@@ -29,14 +28,10 @@ int usage()
     return 2;
 }
 
-bool shows_button_alone(const Image& client)
-{
-    return bounding_box_of_other(client, client.at(0, 0)) == k_button;
-}
-
 int run(const std::string& program_path, const std::string& screenshot_path)
 {
-    const XServer server;
+    // Room for the window at its stored place at a scale of 3.
+    const XServer server(2560, 1600);
     XSession session(server.display_name());
     Program program(program_path, on_display(server.display_name()));
 
@@ -48,17 +43,23 @@ int run(const std::string& program_path, const std::string& screenshot_path)
                   << program.standard_error();
         return 1;
     }
-    const auto drawn = session.wait_for_pixels(*window, k_client, shows_button_alone, Deadline(k_patience));
+    // The window's size tells the scale the program chose (GDK_SCALE passes to it).
+    const int scale = std::max(1, session.geometry(*window).width / layout_at(1).client.width);
+    const Layout layout = layout_at(scale);
+    const auto drawn = session.wait_for_pixels(
+        *window, layout.client,
+        [&](const Image& client) { return bounding_box_of_other(client, client.at(0, 0)) == layout.button; },
+        Deadline(k_patience));
     if (!drawn.matched) {
         std::cerr << "headless_run: the window never showed its button alone\n";
         return 1;
     }
     std::cout << "opened the window\n";
 
-    session.click(*window, { k_button.x + k_button.width / 2, k_button.y + k_button.height / 2 });
-    const Image empty = drawn.image.crop(k_picture);
+    session.click(*window, layout.button_centre());
+    const Image empty = drawn.image.crop(layout.picture);
     const auto loaded = session.wait_for_pixels(
-        *window, k_picture, [&](const Image& area) { return area != empty; },
+        *window, layout.picture, [&](const Image& area) { return area != empty; },
         Deadline(k_patience));
     if (!loaded.matched) {
         std::cerr << "headless_run: pressing Загрузить showed no picture\n"
@@ -68,11 +69,11 @@ int run(const std::string& program_path, const std::string& screenshot_path)
     std::cout << "pressed Загрузить\n";
 
     // Once the program has answered a round trip it has painted all the click brought.
-    if (!session.round_trip(*window, { k_client.width - 10, 10 }, Deadline(k_patience))) {
+    if (!session.round_trip(*window, layout.background_spot, Deadline(k_patience))) {
         std::cerr << "headless_run: the program stopped repainting its window\n";
         return 1;
     }
-    const std::string png = encode_png(session.capture(*window, k_client));
+    const std::string png = encode_png(session.capture(*window, layout.client));
     std::ofstream file(screenshot_path, std::ios::binary);
     if (!file.write(png.data(), static_cast<std::streamsize>(png.size())) || !file.flush()) {
         std::cerr << "headless_run: cannot write " << screenshot_path << "\n";
