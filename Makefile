@@ -1,16 +1,28 @@
 # Thin wrappers over CMake; each target first installs whatever packages are missing.
 JOBS ?= $(shell nproc)
+PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps build build-sanitize run test test-sanitize fuzz bench lint clean
+# The makes that cmake --build starts are recursive ones to GNU make and would
+# announce every directory they enter; the build's own progress says enough.
+MAKEFLAGS += --no-print-directory
+
+.PHONY: all deps configure build program build-sanitize run install test test-sanitize fuzz bench lint clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
-build: deps
+configure: deps
 	@cmake --preset default >/dev/null
+
+build: configure
 	@cmake --build --preset default -j $(JOBS)
+
+# Only what run needs, not the tests: the program, and without a display the
+# runner that drives it.
+program: configure
+	@cmake --build --preset default -j $(JOBS) --target resource $(if $(DISPLAY),,headless_run)
 
 build-sanitize: deps
 	@cmake --preset sanitize >/dev/null
@@ -18,8 +30,13 @@ build-sanitize: deps
 
 # With a display, the program's window; without one, the program on a private
 # virtual display, its button pressed and a screenshot saved.
-run: build
+run: program
 	@if [ -n "$$DISPLAY" ]; then build/src/resource; else build/headless_run build/screenshot.png; fi
+
+# The program stripped of its debug information, with its desktop entry and icons.
+install: configure
+	@cmake --build --preset default -j $(JOBS) --target resource
+	@cmake --install build --strip --prefix "$(PREFIX)"
 
 # Every test of the optimised build, then the unit and end-to-end tests again
 # built by Clang under the sanitizers.
