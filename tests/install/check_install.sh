@@ -1,22 +1,76 @@
 #!/usr/bin/env bash
-# Installs the build into staging folders, once by prefix and once by DESTDIR, and
-# checks what lands where; then checks the files a Windows build would use.
+# Installs the build stripped into staging folders, once by prefix and once by
+# DESTDIR, and checks what lands where and that the installed program runs; then
+# checks the files a Windows build would use.
 set -euo pipefail
 build=$1
 source=$2
 
+source "$(dirname "$0")/common.sh"
+
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 expected=(bin/resource share/applications/resource.desktop)
 for size in 16 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/resource.png")
 done
+expected+=(share/icons/hicolor/scalable/apps/resource.svg)
 expected_list=$(printf '%s\n' "${expected[@]}" | sort)
 
-# The width and height in a PNG's header, as "W H".
-png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $1*16777216 + $2*65536 + $3*256 + $4, $5*16777216 + $6*65536 + $7*256 + $8 }'; }
+# Keys of the desktop entry that carry a Russian translation as well.
+translated_keys=(Name GenericName Comment Keywords)
+
+# The value of a key in a desktop entry, empty when the key is missing.
+desktop_value() { awk -v key="$2" 'index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }' "$1"; }
+
+check_desktop_entry() {
+  local entry=$1
+  local report
+  # It exits 0 on warnings and hints too; any output at all is a finding.
+  report=$(desktop-file-validate "$entry" 2>&1) || fail "the desktop entry does not validate: $report"
+  [[ -z "$report" ]] || fail "desktop-file-validate warns: $report"
+  grep -qx 'StartupWMClass=Resource' "$entry" || fail "StartupWMClass is not Resource"
+  local key value translation
+  for key in "${translated_keys[@]}"; do
+    value=$(desktop_value "$entry" "$key")
+    translation=$(desktop_value "$entry" "$key[ru]")
+    [[ -n "$value" ]] || fail "$key is missing or empty in the desktop entry"
+    [[ -n "$translation" ]] || fail "$key[ru] is missing or empty in the desktop entry"
+    [[ "$translation" != "$value" ]] || fail "$key[ru] is the untranslated $value"
+  done
+  for key in Keywords 'Keywords[ru]'; do
+    value=$(desktop_value "$entry" "$key")
+    [[ "$value" == *\; && "$value" != *\;\;* && "$value" != \;* ]] \
+      || fail "$key is not a list of non-empty words each ended by a semicolon: $value"
+  done
+}
+
+# Stripped: nothing of the symbol table or the debug information is left.
+check_stripped() {
+  local headers sections
+  headers=$(readelf -S -W "$1") || fail "readelf cannot read $1"
+  sections=$(grep -oE '\.(symtab|debug_[a-z_]+)' <<<"$headers" | sort -u | tr '\n' ' ' || true)
+  [[ -z "$sections" ]] || fail "$1 is not stripped: it has $sections"
+}
+
+# An SVG icon cut square and drawn without the background, as the PNG icons are.
+check_scalable_icon() {
+  local icon=$1
+  xmllint --noout "$icon" || fail "$icon is not well-formed XML"
+  local root namespace width height box box_width box_height
+  root=$(xmllint --xpath 'local-name(/*)' "$icon")
+  namespace=$(xmllint --xpath 'namespace-uri(/*)' "$icon")
+  [[ "$root" == svg && "$namespace" == http://www.w3.org/2000/svg ]] \
+    || fail "$icon's root element is {$namespace}$root, not an SVG one"
+  width=$(xmllint --xpath 'string(/*/@width)' "$icon")
+  height=$(xmllint --xpath 'string(/*/@height)' "$icon")
+  box=$(xmllint --xpath 'string(/*/@viewBox)' "$icon")
+  [[ -n "$width" && "$width" == "$height" ]] || fail "$icon is $width × $height, not square"
+  read -r _ _ box_width box_height <<<"$box"
+  [[ -n "$box_width" && "$box_width" == "$box_height" ]] || fail "$icon's viewBox $box is not square"
+  [[ "$(xmllint --xpath 'count(//*[@id="background"])' "$icon")" == 0 ]] || fail "$icon keeps the picture's background"
+}
 
 check_tree() {
   local root=$1
@@ -25,18 +79,22 @@ check_tree() {
   [[ "$actual" == "$expected_list" ]] || fail "installed files in $root differ:
 $(diff <(echo "$expected_list") <(echo "$actual") || true)"
   [[ -x "$root/bin/resource" ]] || fail "$root/bin/resource is not executable"
-  desktop-file-validate "$root/share/applications/resource.desktop" || fail "the desktop entry does not validate"
-  grep -qx 'StartupWMClass=Resource' "$root/share/applications/resource.desktop" || fail "StartupWMClass is not Resource"
+  check_stripped "$root/bin/resource"
+  check_desktop_entry "$root/share/applications/resource.desktop"
+  check_scalable_icon "$root/share/icons/hicolor/scalable/apps/resource.svg"
   for size in 16 32 48 64 128 256; do
     local icon="$root/share/icons/hicolor/${size}x${size}/apps/resource.png"
     [[ "$(png_size "$icon")" == "$size $size" ]] || fail "$icon is $(png_size "$icon"), not $size × $size"
   done
 }
 
-cmake --install "$build" --prefix "$stage/prefix" >/dev/null
+cmake --install "$build" --strip --prefix "$stage/prefix" >/dev/null
 check_tree "$stage/prefix"
+# Stripping must leave a program that still shows its picture, run from where it was installed.
+"$build/headless_run" --program "$stage/prefix/bin/resource" "$stage/screenshot.png" >/dev/null \
+  || fail "the installed program does not run as it should"
 
-DESTDIR="$stage/destdir" cmake --install "$build" --prefix /usr >/dev/null
+DESTDIR="$stage/destdir" cmake --install "$build" --strip --prefix /usr >/dev/null
 check_tree "$stage/destdir/usr"
 [[ "$(cd "$stage/destdir" && ls)" == "usr" ]] || fail "DESTDIR received files outside its prefix"
 
