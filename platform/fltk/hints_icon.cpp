@@ -1,8 +1,8 @@
 #include "hints_icon.h"
 
 #include <bit>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>

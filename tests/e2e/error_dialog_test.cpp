@@ -1,3 +1,5 @@
+#include <string_view>
+
 #include "resource_fixture.h"
 
 namespace e2e {
@@ -64,8 +66,8 @@ TEST_F(ErrorDialog, AltQQuits)
     expect_exit_code_zero();
 }
 
-const std::string k_no_form_message = "Form resource TFormNoForm not found. For resourceless forms CreateNew constructor "
-                                     "must be used. See the global variable RequireDerivedFormResource.";
+constexpr std::string_view k_no_form_message = "Form resource TFormNoForm not found. For resourceless forms CreateNew constructor "
+                                               "must be used. See the global variable RequireDerivedFormResource.";
 
 // Started from a desktop, a program that cannot make its window has no other
 // way to say why it is gone: the error dialog says it, and closing it ends the program.
@@ -136,12 +138,12 @@ TEST_P(WithoutADisplay, StopsWithCodeOneAndSaysWhy)
     EXPECT_EQ(program.standard_error(), GetParam().message + "\n");
 }
 
-const std::string k_no_display_message = "No X display is set: DISPLAY is empty. Start the program from a desktop "
-                                         "session, or set DISPLAY to the display to use, such as DISPLAY=:0";
+constexpr std::string_view k_no_display_message = "No X display is set: DISPLAY is empty. Start the program from a desktop "
+                                                  "session, or set DISPLAY to the display to use, such as DISPLAY=:0";
 
 INSTANTIATE_TEST_SUITE_P(Cases, WithoutADisplay,
-    testing::Values(NoDisplayCase { "Unset", { "DISPLAY" }, k_no_display_message },
-        NoDisplayCase { "Empty", { "DISPLAY=" }, k_no_display_message },
+    testing::Values(NoDisplayCase { "Unset", { "DISPLAY" }, std::string(k_no_display_message) },
+        NoDisplayCase { "Empty", { "DISPLAY=" }, std::string(k_no_display_message) },
         // A display that is named but not there: its name says which.
         NoDisplayCase { "Unreachable", { "DISPLAY=:999" }, "Cannot open the X display \":999\"" }),
     [](const testing::TestParamInfo<NoDisplayCase>& row) { return std::string(row.param.name); });

@@ -30,7 +30,7 @@ struct ProgramOptions {
     std::optional<std::string> display; // sets DISPLAY when given
     // Changes to the inherited environment: "NAME=value" sets NAME, "NAME" alone removes it.
     std::vector<std::string> environment;
-    int inherited_fd = -1;              // one more descriptor the child keeps open
+    int inherited_fd = -1; // one more descriptor the child keeps open
 };
 
 inline ProgramOptions on_display(std::string display)
