@@ -29,9 +29,10 @@ while IFS= read -r -d '' path; do
   fi
 done < <(git -C "$source" diff -z --name-only HEAD; git -C "$source" ls-files -z --others --exclude-standard)
 
-# As from a shell of its own: no display, and nothing of a make that runs this test.
+# As from a shell of its own: no display, no scale asked for, and nothing of a
+# make that runs this test.
 status=0
-(cd "$clone" && env -u DISPLAY -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u MAKEOVERRIDES make run) \
+(cd "$clone" && env -u DISPLAY -u GDK_SCALE -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u MAKEOVERRIDES make run) \
   >"$work/output" 2>&1 || status=$?
 output=$(<"$work/output")
 ((status == 0)) || fail "make run exited with $status:
