@@ -1,9 +1,8 @@
 #include "hints_icon.h"
 
-#include <bit>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -31,25 +30,73 @@ const TIconImage* chosen(std::span<const TIconImage> images)
     return best;
 }
 
-// One 8-bit channel where a visual's mask puts it.
-unsigned long place(std::uint32_t value, unsigned long mask)
+std::vector<std::uint32_t> argb_of(const TIconImage& image)
 {
-    if (mask == 0)
-        return 0;
-    const int shift = std::countr_zero(mask);
-    const int bits = std::popcount(mask);
-    const unsigned long scaled = bits >= 8 ? value << (bits - 8) : value >> (8 - bits);
-    return (scaled << shift) & mask;
+    if (!image.png.empty())
+        return decode_png(image);
+    std::vector<std::uint32_t> argb;
+    argb.reserve(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            argb.push_back(image.Argb(x, y));
+    return argb;
 }
 
-struct ImageDeleter {
-    // The pixels belong to the vector they were written into, not to the image.
-    void operator()(XImage* image) const noexcept
+// X bitmaps: rows of bytes, the least significant bit first.
+class Bitmap {
+public:
+    Bitmap(int width, int height)
+        : m_stride((static_cast<std::size_t>(width) + 7) / 8)
+        , m_bytes(m_stride * static_cast<std::size_t>(height))
     {
-        image->data = nullptr;
-        XDestroyImage(image);
     }
+
+    void set(int x, int y)
+    {
+        unsigned char& byte = m_bytes[static_cast<std::size_t>(y) * m_stride + static_cast<std::size_t>(x) / 8];
+        byte = static_cast<unsigned char>(byte | 1U << (x % 8));
+    }
+
+    const char* data() const noexcept { return reinterpret_cast<const char*>(m_bytes.data()); }
+
+private:
+    std::size_t m_stride;
+    std::vector<unsigned char> m_bytes;
 };
+
+// The window manager draws the icon's set bits in its foreground colour, dark
+// on light by default, so ink is set where the picture is dark: its luminance
+// dithered (Floyd–Steinberg) so that shades become densities. A pixel shows
+// through the mask when it is at least half opaque.
+std::pair<Bitmap, Bitmap> ink_and_mask(const std::vector<std::uint32_t>& argb, int width, int height)
+{
+    Bitmap ink(width, height);
+    Bitmap mask(width, height);
+    const auto w = static_cast<std::size_t>(width);
+    std::vector<int> error(2 * (w + 2), 0); // this row's and the next row's, with a pixel to spare each side
+    for (int y = 0; y < height; ++y) {
+        int* here = error.data() + (y % 2) * (w + 2) + 1;
+        int* below = error.data() + ((y + 1) % 2) * (w + 2) + 1;
+        std::fill(below - 1, below + w + 1, 0);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t pixel = argb[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)];
+            if (pixel >> 24 < 0x80)
+                continue;
+            mask.set(x, y);
+            const int luminance = static_cast<int>((299 * (pixel >> 16 & 0xff) + 587 * (pixel >> 8 & 0xff) + 114 * (pixel & 0xff)) / 1000);
+            const int wanted = luminance + here[x] / 16;
+            const int shown = wanted < 128 ? 0 : 255;
+            if (shown == 0)
+                ink.set(x, y);
+            const int rest = wanted - shown;
+            here[x + 1] += rest * 7;
+            below[x - 1] += rest * 3;
+            below[x] += rest * 5;
+            below[x + 1] += rest;
+        }
+    }
+    return { std::move(ink), std::move(mask) };
+}
 
 }
 
@@ -58,54 +105,18 @@ HintsIcon HintsIcon::set(const Fl_Window& window, std::span<const TIconImage> im
     const TIconImage* image = chosen(images);
     if (!image)
         return {};
-    std::vector<std::uint32_t> argb = image->png.empty() ? std::vector<std::uint32_t>() : decode_png(*image);
-    if (!image->png.empty() && argb.empty())
+    const std::vector<std::uint32_t> argb = argb_of(*image);
+    if (argb.empty())
         return {};
+    const auto [ink, mask] = ink_and_mask(argb, image->width, image->height);
+    const Window root = RootWindow(fl_display, DefaultScreen(fl_display));
     const auto width = static_cast<unsigned>(image->width);
     const auto height = static_cast<unsigned>(image->height);
-    if (argb.empty()) {
-        argb.reserve(std::size_t { width } * height);
-        for (int y = 0; y < image->height; ++y)
-            for (int x = 0; x < image->width; ++x)
-                argb.push_back(image->Argb(x, y));
-    }
-
-    const int screen = DefaultScreen(fl_display);
-    Visual* visual = DefaultVisual(fl_display, screen);
-    if (visual->c_class != TrueColor)
-        return {};
-    const auto depth = static_cast<unsigned>(DefaultDepth(fl_display, screen));
-    const Window root = RootWindow(fl_display, screen);
-
-    const std::unique_ptr<XImage, ImageDeleter> pixels(
-        XCreateImage(fl_display, visual, depth, ZPixmap, 0, nullptr, width, height, 32, 0));
-    if (!pixels)
-        return {};
-    std::vector<char> data(static_cast<std::size_t>(pixels->bytes_per_line) * height);
-    pixels->data = data.data();
-    // The mask's rows are bytes, least significant bit first; a pixel shows when
-    // it is at least half opaque.
-    const std::size_t mask_stride = (width + 7) / 8;
-    std::vector<char> mask(mask_stride * height);
-    for (unsigned y = 0; y < height; ++y) {
-        for (unsigned x = 0; x < width; ++x) {
-            const std::uint32_t pixel = argb[std::size_t { y } * width + x];
-            XPutPixel(pixels.get(), static_cast<int>(x), static_cast<int>(y),
-                place(pixel >> 16 & 0xff, visual->red_mask) | place(pixel >> 8 & 0xff, visual->green_mask)
-                    | place(pixel & 0xff, visual->blue_mask));
-            if (pixel >> 24 >= 0x80)
-                mask[y * mask_stride + x / 8] = static_cast<char>(mask[y * mask_stride + x / 8] | 1 << (x % 8));
-        }
-    }
-
-    HintsIcon icon(XCreatePixmap(fl_display, root, width, height, depth),
+    HintsIcon icon(XCreateBitmapFromData(fl_display, root, ink.data(), width, height),
         XCreateBitmapFromData(fl_display, root, mask.data(), width, height));
-    GC gc = XCreateGC(fl_display, icon.m_pixmap, 0, nullptr);
-    XPutImage(fl_display, icon.m_pixmap, gc, pixels.get(), 0, 0, 0, 0, width, height);
-    XFreeGC(fl_display, gc);
 
-    const Window xid = fl_xid(&window);
     // FLTK has set the input and state hints already: they stay.
+    const Window xid = fl_xid(&window);
     XWMHints* hints = XGetWMHints(fl_display, xid);
     if (!hints)
         hints = XAllocWMHints();

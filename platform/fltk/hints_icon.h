@@ -9,15 +9,14 @@ struct TIconImage;
 namespace fltk {
 
 // The icon in a window's WM_HINTS, for window managers that read nothing newer
-// (twm and its kin): a pixmap of the screen's depth and a mask from the alpha.
-// The server must keep both as long as the window may show them, so they go
-// with this object.
+// (twm and its kin): as the conventions ask, a bitmap, one bit deep, which they
+// draw in their own two icon colours, and a mask from the alpha. The server
+// must keep both as long as the window may show them, so they go with this object.
 class HintsIcon {
 public:
     HintsIcon() = default;
     // Sets the window's WM_HINTS icon from the square image nearest 48 px;
-    // none when there is none, it cannot be read or the screen has no
-    // true-colour visual.
+    // none when there is none or it cannot be read.
     static HintsIcon set(const Fl_Window& window, std::span<const TIconImage> images);
 
     ~HintsIcon();

@@ -184,33 +184,52 @@ TEST_F(MainWindow, TellsTheWindowManagerItsClassAndIcons)
 }
 
 // twm and other window managers that read only WM_HINTS get the 48-px icon
-// from there: the art's colours wherever its mask shows, which is wherever the
-// art is at least half opaque.
+// from there, as the conventions ask: a bitmap they draw in their own two
+// colours, dark ink where the art is dark, behind a mask that shows wherever
+// the art is at least half opaque.
 TEST_F(MainWindow, GivesOlderWindowManagersTheIconInItsHints)
 {
     ASSERT_TRUE(m_session.answers_ping(m_window, Deadline(k_patience)));
     const auto icon = m_session.hints_icon(m_window);
     ASSERT_TRUE(icon) << "WM_HINTS holds no icon pixmap";
-    ASSERT_EQ(icon->pixels.width(), 48);
-    ASSERT_EQ(icon->pixels.height(), 48);
+    ASSERT_EQ(icon->size, (Size { 48, 48 }));
+    ASSERT_EQ(icon->depth, 1) << "twm draws plane 1 of the pixmap, whatever its depth";
     const std::vector<std::uint32_t> art = icon_art(48);
-    int shown = 0;
-    int wrong = 0;
-    for (int y = 0; y < 48; ++y) {
+    const auto at = [](int x, int y) { return static_cast<std::size_t>(y) * 48 + static_cast<std::size_t>(x); };
+    const auto darkness = [](std::uint32_t pixel) {
+        return 1.0 - (0.299 * (pixel >> 16 & 0xff) + 0.587 * (pixel >> 8 & 0xff) + 0.114 * (pixel & 0xff)) / 255.0;
+    };
+    int mask_wrong = 0;
+    int ink_outside = 0;
+    for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 48; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * 48 + static_cast<std::size_t>(x);
-            const std::uint32_t pixel = art[at];
-            const bool opaque = pixel >> 24 >= 0x80;
-            const Rgb colour { static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8), static_cast<std::uint8_t>(pixel) };
-            shown += icon->shown[at] ? 1 : 0;
-            if (icon->shown[at] != opaque || (opaque && icon->pixels.at(x, y) != colour))
-                ++wrong;
+            const bool opaque = art[at(x, y)] >> 24 >= 0x80;
+            mask_wrong += icon->shown[at(x, y)] != opaque ? 1 : 0;
+            ink_outside += icon->set[at(x, y)] && !opaque ? 1 : 0;
         }
-    }
-    EXPECT_EQ(wrong, 0) << "pixels of the icon in WM_HINTS differ from the art in colour or mask";
-    // The art is a round face on a clear ground: neither all shown nor all clear.
-    EXPECT_GT(shown, 48 * 48 / 4);
-    EXPECT_LT(shown, 48 * 48);
+    EXPECT_EQ(mask_wrong, 0) << "pixels where the mask and the art's alpha disagree";
+    EXPECT_EQ(ink_outside, 0) << "ink where the mask hides it";
+    // Dithered, each 8 × 8 block inside the face carries about as much ink as the art is dark there.
+    double worst = 0;
+    int blocks = 0;
+    for (int by = 0; by < 48; by += 8)
+        for (int bx = 0; bx < 48; bx += 8) {
+            double dark = 0;
+            double ink = 0;
+            bool whole = true;
+            for (int y = by; y < by + 8; ++y)
+                for (int x = bx; x < bx + 8; ++x) {
+                    whole = whole && art[at(x, y)] >> 24 == 0xff;
+                    dark += darkness(art[at(x, y)]);
+                    ink += icon->set[at(x, y)] ? 1 : 0;
+                }
+            if (!whole)
+                continue;
+            ++blocks;
+            worst = std::max(worst, std::abs(dark - ink) / 64);
+        }
+    EXPECT_GE(blocks, 9) << "the art has fewer opaque blocks than its face should fill";
+    EXPECT_LE(worst, 0.15) << "a block's ink strays from the art's darkness there by " << worst;
 }
 
 class Closing : public MainWindow, public testing::WithParamInterface<int> {};

@@ -291,30 +291,21 @@ std::optional<XSession::HintsIcon> XSession::hints_icon(WindowId window)
     unsigned depth = 0;
     if (!XGetGeometry(m_display, hints->icon_pixmap, &root, &x, &y, &width, &height, &border, &depth) || trap.failed())
         throw x_failure("reading the icon pixmap's size", window);
-    const std::unique_ptr<XImage, ImageDeleter> image(
-        XGetImage(m_display, hints->icon_pixmap, 0, 0, width, height, AllPlanes, ZPixmap));
-    if (trap.failed() || !image)
-        throw x_failure("reading the icon pixmap", window);
-    // A pixmap has no visual of its own: its pixels are the screen's default visual's.
-    const Visual* visual = DefaultVisual(m_display, DefaultScreen(m_display));
-    HintsIcon icon { Image(static_cast<int>(width), static_cast<int>(height)),
+    HintsIcon icon { { static_cast<int>(width), static_cast<int>(height) }, static_cast<int>(depth), {},
         std::vector<bool>(std::size_t { width } * height, true) };
-    for (int row = 0; row < icon.pixels.height(); ++row)
-        for (int column = 0; column < icon.pixels.width(); ++column) {
-            const unsigned long pixel = XGetPixel(image.get(), column, row);
-            icon.pixels.at(column, row) = { channel(pixel, visual->red_mask), channel(pixel, visual->green_mask),
-                channel(pixel, visual->blue_mask) };
-        }
-    if (hints->flags & IconMaskHint) {
-        const std::unique_ptr<XImage, ImageDeleter> mask(
-            XGetImage(m_display, hints->icon_mask, 0, 0, width, height, 1, ZPixmap));
-        if (trap.failed() || !mask)
-            throw x_failure("reading the icon mask", window);
-        for (int row = 0; row < icon.pixels.height(); ++row)
-            for (int column = 0; column < icon.pixels.width(); ++column)
-                icon.shown[static_cast<std::size_t>(row) * width + static_cast<std::size_t>(column)]
-                    = XGetPixel(mask.get(), column, row) != 0;
-    }
+    const auto bits = [&](Pixmap pixmap, std::vector<bool>& out) {
+        const std::unique_ptr<XImage, ImageDeleter> image(XGetImage(m_display, pixmap, 0, 0, width, height, 1, ZPixmap));
+        if (trap.failed() || !image)
+            throw x_failure("reading the icon's bitmaps", window);
+        out.assign(std::size_t { width } * height, false);
+        for (unsigned row = 0; row < height; ++row)
+            for (unsigned column = 0; column < width; ++column)
+                out[std::size_t { row } * width + column] = XGetPixel(image.get(), static_cast<int>(column), static_cast<int>(row)) != 0;
+    };
+    if (depth == 1)
+        bits(hints->icon_pixmap, icon.set);
+    if (hints->flags & IconMaskHint)
+        bits(hints->icon_mask, icon.shown);
     return icon;
 }
 

@@ -71,10 +71,13 @@ public:
     // The images in _NET_WM_ICON, in the order stored.
     std::vector<Icon> icons(WindowId window);
     std::vector<Size> icon_sizes(WindowId window);
-    // The icon in WM_HINTS, for window managers that read nothing newer: its
-    // pixmap's pixels and which of them its mask shows, read back from the server.
+    // The icon in WM_HINTS, for window managers that read nothing newer, read
+    // back from the server: which pixels its pixmap sets, and which of them its
+    // mask shows. Only a bitmap, one bit deep, is read.
     struct HintsIcon {
-        Image pixels;
+        Size size;
+        int depth = 0;
+        std::vector<bool> set;   // row by row; empty unless the depth is 1
         std::vector<bool> shown; // row by row; all true when there is no mask
     };
     std::optional<HintsIcon> hints_icon(WindowId window);
