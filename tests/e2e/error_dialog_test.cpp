@@ -70,47 +70,55 @@ constexpr std::string_view k_no_form_message = "Form resource TFormNoForm not fo
                                                "must be used. See the global variable RequireDerivedFormResource.";
 
 // Started from a desktop, a program that cannot make its window has no other
-// way to say why it is gone: the error dialog says it, and closing it ends the program.
-TEST(FormWithoutDescription, ShowsTheMessageInADialogThenStopsWithCodeOne)
+// way to say why it is gone: the error dialog says it, and closing it ends the
+// program with code 1.
+class FormWithoutDescription : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto dialog = m_session.wait_for_window(
+            [&](WindowId w) { return m_session.process_id(w) == m_program.pid(); }, Deadline(k_patience));
+        ASSERT_TRUE(dialog) << "no dialog appeared; standard error:\n"
+                            << m_program.standard_error();
+        m_dialog = *dialog;
+    }
+
+    void expect_exit_code_one()
+    {
+        const auto status = m_program.wait_for_exit(Deadline(k_patience));
+        ASSERT_TRUE(status) << "the program still runs after its dialog was closed";
+        EXPECT_EQ(*status, ExitStatus::with_code(1));
+    }
+
+    XServer m_server;
+    XSession m_session { m_server.display_name() };
+    Program m_program { RESOURCE_NO_FORM_FIXTURE, on_display(m_server.display_name()) };
+    WindowId m_dialog = 0;
+};
+
+TEST_F(FormWithoutDescription, ShowsTheMessageInADialogAndOnStandardError)
 {
-    const XServer server;
-    XSession session(server.display_name());
-    Program program(RESOURCE_NO_FORM_FIXTURE, on_display(server.display_name()));
-    const auto dialog = session.wait_for_window([&](WindowId w) { return session.process_id(w) == program.pid(); },
-        Deadline(k_patience));
-    ASSERT_TRUE(dialog) << "no dialog appeared; standard error:\n"
-                        << program.standard_error();
     // Before there is a main window, the dialog is titled after the program.
-    EXPECT_EQ(session.title(*dialog), "resource_no_form_fixture");
-    EXPECT_NE(program.standard_error().find(k_no_form_message), std::string::npos)
+    EXPECT_EQ(m_session.title(m_dialog), "resource_no_form_fixture");
+    EXPECT_NE(m_program.standard_error().find(k_no_form_message), std::string::npos)
         << "the message is not on standard error while the dialog shows:\n"
-        << program.standard_error();
+        << m_program.standard_error();
 
-    const Rect area = session.geometry(*dialog);
-    session.move_pointer(*dialog, { area.width / 2, area.height / 2 });
-    session.press_keys({ "Control_L", "c" });
-    EXPECT_EQ(session.clipboard_text(Deadline(k_patience)), k_no_form_message);
-    ASSERT_TRUE(program.running()) << "the program ended with the dialog still open";
+    const Rect area = m_session.geometry(m_dialog);
+    m_session.move_pointer(m_dialog, { area.width / 2, area.height / 2 });
+    m_session.press_keys({ "Control_L", "c" });
+    EXPECT_EQ(m_session.clipboard_text(Deadline(k_patience)), k_no_form_message);
+    ASSERT_TRUE(m_program.running()) << "the program ended with the dialog still open";
 
-    session.press_keys({ "Return" });
-    const auto status = program.wait_for_exit(Deadline(k_patience));
-    ASSERT_TRUE(status) << "the program still runs after its dialog was closed";
-    EXPECT_EQ(*status, ExitStatus::with_code(1));
-    EXPECT_EQ(session.windows_mapped(), 1) << "a window besides the dialog appeared";
+    m_session.press_keys({ "Return" });
+    expect_exit_code_one();
+    EXPECT_EQ(m_session.windows_mapped(), 1) << "a window besides the dialog appeared";
 }
 
-TEST(FormWithoutDescription, ClosingTheDialogAsAWindowManagerWouldAlsoStopsWithCodeOne)
+TEST_F(FormWithoutDescription, ClosingTheDialogAsAWindowManagerWouldEndsTheProgramAlike)
 {
-    const XServer server;
-    XSession session(server.display_name());
-    Program program(RESOURCE_NO_FORM_FIXTURE, on_display(server.display_name()));
-    const auto dialog = session.wait_for_window([&](WindowId w) { return session.process_id(w) == program.pid(); },
-        Deadline(k_patience));
-    ASSERT_TRUE(dialog) << program.standard_error();
-    session.request_close(*dialog);
-    const auto status = program.wait_for_exit(Deadline(k_patience));
-    ASSERT_TRUE(status) << "the program still runs after its dialog was closed";
-    EXPECT_EQ(*status, ExitStatus::with_code(1));
+    m_session.request_close(m_dialog);
+    expect_exit_code_one();
 }
 
 // With no display there is nowhere to show a dialog: standard error says why.
