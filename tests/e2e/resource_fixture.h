@@ -74,8 +74,6 @@ protected:
     {
     }
 
-    // `path` with changes to its environment (as Program takes them), expected
-    // to lay its window out as `layout`.
     // `path` with changes to its environment (as Program takes them) and the X
     // resources the server holds when it starts, expected to lay its window
     // out as `layout` on a screen large enough to show it whole.

@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "resource_fixture.h"
 
 namespace e2e {
