@@ -2,6 +2,7 @@
 include(GNUInstallDirs)
 
 install(TARGETS resource RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(TARGETS resource_accessibility LIBRARY DESTINATION "${RESOURCE_MODULE_DIR}")
 install(FILES "${CMAKE_CURRENT_LIST_DIR}/resource.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 foreach(size 16 32 48 64 128 256)
   install(FILES "${CMAKE_CURRENT_LIST_DIR}/icons/leopard-${size}.png"

@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 
+#include "accessibility.h"
 #include "form_peer.h"
 #include "label.h"
 #include "platform/application.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr int k_label_size = 12;
 
-class ButtonWidget : public Fl_Button {
+class ButtonWidget : public Fl_Button, public accessibility::Accessible {
 public:
     ButtonWidget(TButton& button, ScreenBox box, int scale)
         : Fl_Button(box.x, box.y, box.w, box.h)
@@ -23,6 +24,13 @@ public:
         labelsize(k_label_size * scale);
         callback(pressed, this);
     }
+    ~ButtonWidget() override
+    {
+        Fl::remove_timeout(press_now, this);
+        accessibility::forget(*this);
+    }
+    ButtonWidget(const ButtonWidget&) = delete;
+    ButtonWidget& operator=(const ButtonWidget&) = delete;
 
     void set_caption(std::string_view caption)
     {
@@ -41,7 +49,44 @@ public:
         return Fl_Button::handle(event);
     }
 
+    accessibility::Role role() const override { return accessibility::Role::PushButton; }
+    std::string name() const override { return m_button.Caption(); }
+    std::string id() const override { return m_button.Name(); }
+    unsigned states() const override
+    {
+        unsigned states = 0;
+        if (visible_r())
+            states |= accessibility::k_visible | accessibility::k_showing;
+        if (active_r())
+            states |= accessibility::k_enabled;
+        if ((flags() & VISIBLE_FOCUS) != 0)
+            states |= accessibility::k_focusable;
+        const auto* form = dynamic_cast<const FormWindow*>(window());
+        if (Fl::focus() == this && form && form->has_input_focus())
+            states |= accessibility::k_focused;
+        return states;
+    }
+    accessibility::Box extents() const override
+    {
+        const Fl_Window* form = window();
+        return { (form ? form->x() : 0) + x(), (form ? form->y() : 0) + y(), w(), h() };
+    }
+    Accessible* container() const override { return dynamic_cast<Accessible*>(window()); }
+    // Later, from the event loop, as a click's release would: the handler may
+    // open a dialog, and the tool that asked is not to wait for it.
+    bool press() override
+    {
+        if (!active_r())
+            return false;
+        Fl::remove_timeout(press_now, this);
+        Fl::add_timeout(0.0, press_now, this);
+        return true;
+    }
+    bool grab_focus() override { return take_focus() != 0; }
+
 private:
+    static void press_now(void* data) { static_cast<ButtonWidget*>(data)->do_callback(); }
+
     static void pressed(Fl_Widget*, void* data)
     {
         TButton& button = static_cast<ButtonWidget*>(data)->m_button;

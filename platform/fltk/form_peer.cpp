@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
+#include "accessibility.h"
 #include "platform/application.h"
 #include "platform/form.h"
 #include "platform/icon_group.h"
@@ -24,6 +25,8 @@ FormWindow::FormWindow(TForm& form, std::span<const TIconImage> icons, ScreenBox
     resizable(nullptr);
     size_range(1, 1, 0, 0);
     callback(close_requested, this);
+    static const bool tracking = (Fl::add_system_handler(track_input_focus, nullptr), true);
+    (void)tracking;
 }
 
 int FormWindow::handle(int event)
@@ -53,6 +56,7 @@ void FormWindow::flush()
     XFlush(fl_display);
     set_window_icon(*this, m_icons);
     m_hints_icon = HintsIcon::set(*this, m_icons);
+    accessibility::after_first_paint();
 }
 
 // The base class hides the window too, but only after this class's members,
@@ -60,12 +64,89 @@ void FormWindow::flush()
 FormWindow::~FormWindow()
 {
     hide();
+    accessibility::forget(*this);
+}
+
+void FormWindow::show()
+{
+    Fl_Double_Window::show();
+    accessibility::frame_shown(*this);
 }
 
 void FormWindow::hide()
 {
+    accessibility::frame_hidden(*this);
     Fl_Double_Window::hide();
     m_hints_icon = {};
+    m_input_focus = false;
+}
+
+// One handler for every form's window, seeing the X events before FLTK does.
+// Focus that moves inside the window (NotifyInferior) leaves it with the
+// window; focus on no window or on the root is nobody's.
+int FormWindow::track_input_focus(void* event, void*)
+{
+    const auto& x_event = *static_cast<const XEvent*>(event);
+    if (x_event.type != FocusIn && x_event.type != FocusOut)
+        return 0;
+    auto* window = dynamic_cast<FormWindow*>(fl_find(x_event.xfocus.window));
+    if (!window)
+        return 0;
+    const int detail = x_event.xfocus.detail;
+    if (x_event.type == FocusIn)
+        window->m_input_focus = detail != NotifyPointerRoot && detail != NotifyDetailNone;
+    else if (detail != NotifyInferior)
+        window->m_input_focus = false;
+    return 0;
+}
+
+accessibility::Accessible* FormWindow::container() const
+{
+    return &accessibility::application();
+}
+
+std::string FormWindow::name() const
+{
+    return m_form.Caption();
+}
+
+std::string FormWindow::id() const
+{
+    return m_form.Name();
+}
+
+unsigned FormWindow::states() const
+{
+    unsigned states = accessibility::k_enabled | accessibility::k_resizable;
+    if (visible())
+        states |= accessibility::k_visible | accessibility::k_showing;
+    if (m_input_focus)
+        states |= accessibility::k_active;
+    return states;
+}
+
+accessibility::Box FormWindow::extents() const
+{
+    return { x(), y(), w(), h() };
+}
+
+// In the order Tab visits them, then the widgets it passes over.
+std::vector<accessibility::Accessible*> FormWindow::contents() const
+{
+    std::vector<Accessible*> focusable;
+    std::vector<Accessible*> others;
+    for (int index = 0; index < children(); ++index) {
+        Fl_Widget* widget = child(index);
+        if (auto* accessible = dynamic_cast<Accessible*>(widget))
+            (widget->visible_focus() ? focusable : others).push_back(accessible);
+    }
+    focusable.insert(focusable.end(), others.begin(), others.end());
+    return focusable;
+}
+
+bool FormWindow::grab_focus()
+{
+    return take_focus() != 0;
 }
 
 void FormWindow::close_requested(Fl_Widget*, void* data)

@@ -2,9 +2,12 @@
 
 #include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 #include <FL/Fl_Double_Window.H>
 
+#include "accessible.h"
 #include "hints_icon.h"
 #include "platform/window_system.h"
 #include "scale.h"
@@ -18,7 +21,7 @@ namespace fltk {
 // The window of a shown form. Double-buffered: a click redraws the window, and
 // drawn straight to the screen the button's face would show blank for a moment
 // under the window's background.
-class FormWindow : public Fl_Double_Window {
+class FormWindow : public Fl_Double_Window, public accessibility::Accessible {
 public:
     FormWindow(TForm& form, std::span<const TIconImage> icons, ScreenBox box);
 
@@ -26,17 +29,33 @@ public:
     FormWindow(const FormWindow&) = delete;
     FormWindow& operator=(const FormWindow&) = delete;
 
+    // Whether the keyboard's input goes to this window, as the X server says;
+    // FLTK's own focus may point into a window that does not have it.
+    bool has_input_focus() const noexcept { return m_input_focus; }
+
     int handle(int event) override;
     void flush() override;
+    void show() override;
     void hide() override;
+
+    accessibility::Role role() const override { return accessibility::Role::Frame; }
+    std::string name() const override;
+    std::string id() const override;
+    unsigned states() const override;
+    accessibility::Box extents() const override;
+    Accessible* container() const override;
+    std::vector<Accessible*> contents() const override;
+    bool grab_focus() override;
 
 private:
     static void close_requested(Fl_Widget* widget, void* data);
+    static int track_input_focus(void* event, void* data);
 
     TForm& m_form;
     std::span<const TIconImage> m_icons; // sent once the window is first painted
     unsigned long m_icon_sent_to = 0;    // the X window that has them: showing again makes another
     HintsIcon m_hints_icon;              // kept while that window may show it
+    bool m_input_focus = false;
 };
 
 class FormPeer : public TFormPeer {

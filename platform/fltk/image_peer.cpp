@@ -1,6 +1,7 @@
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
 
+#include "accessibility.h"
 #include "canvas.h"
 #include "form_peer.h"
 #include "platform/image.h"
@@ -11,7 +12,7 @@ namespace fltk {
 namespace {
 
 // Draws no background of its own: where the picture is not, the window shows.
-class ImageWidget : public Fl_Widget {
+class ImageWidget : public Fl_Widget, public accessibility::Accessible {
 public:
     ImageWidget(TImage& image, ScreenBox box, int scale)
         : Fl_Widget(box.x, box.y, box.w, box.h)
@@ -19,6 +20,34 @@ public:
         , m_scale(scale)
     {
         clear_visible_focus();
+    }
+    ~ImageWidget() override { accessibility::forget(*this); }
+    ImageWidget(const ImageWidget&) = delete;
+    ImageWidget& operator=(const ImageWidget&) = delete;
+
+    accessibility::Role role() const override { return accessibility::Role::Image; }
+    std::string name() const override { return {}; }
+    std::string id() const override { return m_image.Name(); }
+    unsigned states() const override
+    {
+        unsigned states = accessibility::k_enabled;
+        if (visible_r())
+            states |= accessibility::k_visible | accessibility::k_showing;
+        return states;
+    }
+    accessibility::Box extents() const override
+    {
+        const Fl_Window* form = window();
+        return { (form ? form->x() : 0) + x(), (form ? form->y() : 0) + y(), w(), h() };
+    }
+    Accessible* container() const override { return dynamic_cast<Accessible*>(window()); }
+    accessibility::Box picture() const override
+    {
+        if (!m_image.Picture().Graphic())
+            return {};
+        const ScreenBox drawn = screen_box(m_image.DestRect(), m_scale);
+        const accessibility::Box place = extents();
+        return { place.x + drawn.x, place.y + drawn.y, drawn.w, drawn.h };
     }
 
     void draw() override
@@ -48,6 +77,7 @@ public:
     {
         if (Fl_Group* window = widget().parent())
             window->damage(FL_DAMAGE_ALL, widget().x(), widget().y(), widget().w(), widget().h());
+        accessibility::picture_changed(widget());
     }
 
 private:

@@ -1,0 +1,198 @@
+#include "accessibility.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+#include "accessibility_switch.h"
+#include "session_status.h"
+
+namespace fltk::accessibility {
+
+namespace {
+
+// The application as assistive tools see it: its windows that are shown.
+class Application final : public Accessible {
+public:
+    Role role() const override { return Role::Application; }
+    std::string name() const override { return program_invocation_short_name; }
+    std::string id() const override { return {}; }
+    unsigned states() const override { return 0; }
+    Accessible* container() const override { return nullptr; }
+    std::vector<Accessible*> contents() const override { return m_frames; }
+
+    void add(Accessible& frame)
+    {
+        if (std::ranges::find(m_frames, &frame) == m_frames.end())
+            m_frames.push_back(&frame);
+    }
+    void remove(Accessible& frame) noexcept { std::erase(m_frames, &frame); }
+
+private:
+    std::vector<Accessible*> m_frames;
+};
+
+// The module beside the program, where the install puts it: the directory of
+// the executable, then the path the build gives.
+std::string module_path()
+{
+    std::string executable(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", executable.data(), executable.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= executable.size())
+        return {};
+    executable.resize(static_cast<std::size_t>(length));
+    return executable.substr(0, executable.rfind('/') + 1) + RESOURCE_ACCESSIBILITY_MODULE;
+}
+
+// The accessibility bus's address on the root window, where the bus's launcher
+// publishes it for programs that have no session bus to ask.
+bool display_has_accessibility_bus()
+{
+    const Atom property = XInternAtom(fl_display, "AT_SPI_BUS", True);
+    if (property == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), property, 0, 0, False,
+        AnyPropertyType, &type, &format, &count, &remaining, &data);
+    if (data)
+        XFree(data);
+    return status == Success && type != None;
+}
+
+class Session {
+public:
+    void after_first_paint()
+    {
+        if (m_asked)
+            return;
+        m_asked = true;
+        if (const auto forced = switch_from_environment(std::getenv("RESOURCE_ACCESSIBILITY"), std::getenv("NO_AT_BRIDGE"))) {
+            if (*forced)
+                start();
+            return;
+        }
+        if (const auto address = session_bus_address(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"))) {
+            std::string error;
+            m_status = SessionStatus::ask(
+                *address, [this](bool enabled) { answered(enabled); }, error);
+            if (m_status)
+                return;
+        }
+        // No session bus to ask (a program run by another user, over ssh):
+        // an accessibility bus on the display says a screen reader may listen.
+        if (display_has_accessibility_bus())
+            start();
+    }
+
+    void frame_shown(Accessible& frame) { m_application.add(frame); }
+    void frame_hidden(Accessible& frame) noexcept { m_application.remove(frame); }
+    Bridge* bridge() const noexcept { return m_bridge; }
+    Accessible& application() noexcept { return m_application; }
+
+private:
+    void answered(bool enabled)
+    {
+        if (enabled)
+            start();
+    }
+
+    void start()
+    {
+        const std::string path = module_path();
+        // The module registers GObject types, which cannot be unloaded.
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (!module) {
+            tell(std::string("its module cannot be loaded: ") + dlerror());
+            return;
+        }
+        const auto start_bridge = reinterpret_cast<StartBridge>(dlsym(module, k_start_bridge)); // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): what dlsym gives
+        if (!start_bridge) {
+            tell(path + " has no " + k_start_bridge);
+            return;
+        }
+        std::string error;
+        m_bridge = start_bridge(m_application, error);
+        if (!m_bridge)
+            tell(error);
+    }
+
+    // Accessibility was asked for and is not there: say why, once, and go on.
+    static void tell(const std::string& why)
+    {
+        (void)std::fprintf(stderr, "%s: accessibility is on, but %s\n", program_invocation_short_name, why.c_str());
+    }
+
+    Application m_application;
+    std::unique_ptr<SessionStatus> m_status;
+    Bridge* m_bridge = nullptr; // the module's, for the life of the process
+    bool m_asked = false;
+};
+
+// Never destroyed: widgets that go while the process exits still tell it.
+template<typename T>
+union Lasting {
+    T value;
+    Lasting()
+        : value()
+    {
+    }
+    Lasting(const Lasting&) = delete;
+    Lasting& operator=(const Lasting&) = delete;
+    ~Lasting() {}
+};
+
+Session& session()
+{
+    static Lasting<Session> lasting;
+    return lasting.value;
+}
+
+}
+
+void after_first_paint()
+{
+    session().after_first_paint();
+}
+
+Accessible& application()
+{
+    return session().application();
+}
+
+void frame_shown(Accessible& frame)
+{
+    session().frame_shown(frame);
+}
+
+void frame_hidden(Accessible& frame) noexcept
+{
+    session().frame_hidden(frame);
+}
+
+void forget(Accessible& object) noexcept
+{
+    if (Bridge* bridge = session().bridge())
+        bridge->forget(object);
+}
+
+void picture_changed(Accessible& object) noexcept
+{
+    if (Bridge* bridge = session().bridge())
+        bridge->picture_changed(object);
+}
+
+}
