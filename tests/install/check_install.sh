@@ -11,7 +11,7 @@ source "$(dirname "$0")/common.sh"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
-expected=(bin/resource share/applications/resource.desktop)
+expected=(bin/resource lib/resource/accessibility.so share/applications/resource.desktop)
 for size in 16 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/resource.png")
 done
@@ -80,6 +80,7 @@ check_tree() {
 $(diff <(echo "$expected_list") <(echo "$actual") || true)"
   [[ -x "$root/bin/resource" ]] || fail "$root/bin/resource is not executable"
   check_stripped "$root/bin/resource"
+  check_stripped "$root/lib/resource/accessibility.so"
   check_desktop_entry "$root/share/applications/resource.desktop"
   check_scalable_icon "$root/share/icons/hicolor/scalable/apps/resource.svg"
   for size in 16 32 48 64 128 256; do

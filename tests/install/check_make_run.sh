@@ -53,10 +53,10 @@ screenshot=$clone/build/screenshot.png
 
 # The build-time tools may come and go; the tests, benchmarks and fuzz targets must not be built.
 built=$(cd "$clone/build" && find . -path '*/CMakeFiles' -prune -o -type f -perm -u+x -print | sed 's|^\./||' | sort)
-for program in src/resource headless_run; do
+for program in src/resource lib/resource/accessibility.so headless_run; do
   grep -qx "$program" <<<"$built" || fail "make run did not build $program"
 done
-extra=$(grep -vxE 'src/resource|headless_run|tools/[^/]+' <<<"$built" || true)
+extra=$(grep -vxE 'src/resource|lib/resource/accessibility\.so|headless_run|tools/[^/]+' <<<"$built" || true)
 [[ -z "$extra" ]] || fail "make run built more than it runs:
 $extra"
 
