@@ -152,7 +152,7 @@ union Lasting {
     }
     Lasting(const Lasting&) = delete;
     Lasting& operator=(const Lasting&) = delete;
-    ~Lasting() {}
+    ~Lasting() {} // NOLINT(modernize-use-equals-default): a default one would be deleted, and it must not destroy the value
 };
 
 Session& session()

@@ -33,7 +33,7 @@ struct LibraryHandle {
 // linked, libdbus and what it needs would load at every start.
 struct SessionStatus::Library {
     LibraryHandle library;
-#define RESOURCE_DBUS_CALL(name) decltype(&::name) name = nullptr // NOLINT(cppcoreguidelines-macro-usage): one name written once
+#define RESOURCE_DBUS_CALL(name) decltype(&::name) name = nullptr // NOLINT(cppcoreguidelines-macro-usage,bugprone-macro-parentheses): one name written once
     RESOURCE_DBUS_CALL(dbus_error_init);
     RESOURCE_DBUS_CALL(dbus_error_free);
     RESOURCE_DBUS_CALL(dbus_error_is_set);
