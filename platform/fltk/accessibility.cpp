@@ -88,7 +88,7 @@ public:
         if (const auto address = session_bus_address(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"))) {
             std::string error;
             m_status = SessionStatus::ask(
-                *address, [this](bool enabled) { answered(enabled); }, error);
+                *address, [this] { start(); }, error);
             if (m_status)
                 return;
         }
@@ -104,12 +104,6 @@ public:
     Accessible& application() noexcept { return m_application; }
 
 private:
-    void answered(bool enabled)
-    {
-        if (enabled)
-            start();
-    }
-
     void start()
     {
         const std::string path = module_path();
