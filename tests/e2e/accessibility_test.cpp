@@ -1,0 +1,448 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "at_spi.h"
+#include "resource_fixture.h"
+#include "session_bus.h"
+
+// Last: Xlib's macros would clash with names in the headers above.
+#include <X11/Xlib.h>
+
+namespace e2e {
+namespace {
+
+// The process's private session: one bus, with its accessibility bus and
+// registry, for every test that runs in this process. libatspi connects to one
+// accessibility bus per process, so the whole binary, run at once, shares it
+// as a single test run by ctest does; each test sets what it needs on it.
+SessionBus* g_bus = nullptr;
+
+class PrivateSession : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        try {
+            m_bus = std::make_unique<SessionBus>();
+            m_bus->set_accessibility(false, false);
+            at_spi::connect();
+        } catch (const std::exception& error) {
+            FAIL() << "no private session: " << error.what();
+        }
+        g_bus = m_bus.get();
+    }
+
+    void TearDown() override
+    {
+        g_bus = nullptr;
+        at_spi::disconnect();
+        if (!m_bus)
+            return;
+        std::string left;
+        for (const SessionBus::Process& process : m_bus->stop())
+            left += " " + process.command + " (" + std::to_string(process.pid) + ")";
+        EXPECT_EQ(left, "") << "these outlived the private session bus and were killed";
+        m_bus.reset();
+    }
+
+private:
+    std::unique_ptr<SessionBus> m_bus;
+};
+
+// NOLINTNEXTLINE(cert-err58-cpp): how a test without a main of its own adds an environment; gtest owns it.
+testing::Environment* const k_private_session = testing::AddGlobalTestEnvironment(new PrivateSession);
+
+std::string read_text(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    return { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+}
+
+std::filesystem::path proc_of(pid_t pid)
+{
+    return std::filesystem::path("/proc") / std::to_string(pid);
+}
+
+// The libraries mapped into the process that mention `name`.
+bool maps_mention(pid_t pid, std::string_view name)
+{
+    return read_text(proc_of(pid) / "maps").find(name) != std::string::npos;
+}
+
+// The names of the process's threads.
+std::vector<std::string> threads_of(pid_t pid)
+{
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator(proc_of(pid) / "task")) {
+        std::string name = read_text(task.path() / "comm");
+        name.erase(name.find_last_not_of('\n') + 1);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// The states among `wanted` that `states` lacks.
+std::set<std::string> missing(const std::set<std::string>& states, std::initializer_list<const char*> wanted)
+{
+    std::set<std::string> lacking;
+    for (const char* state : wanted)
+        if (!states.contains(state))
+            lacking.insert(state);
+    return lacking;
+}
+
+Rect offset(Rect area, Point by)
+{
+    return { area.x + by.x, area.y + by.y, area.width, area.height };
+}
+
+// Gives the X input focus to a window, or to none, as a window manager does,
+// over a connection of its own.
+class FocusGiver {
+public:
+    explicit FocusGiver(const std::string& display_name)
+        : m_display(XOpenDisplay(display_name.c_str()))
+    {
+        if (!m_display)
+            throw std::runtime_error("cannot open X display " + display_name);
+    }
+    ~FocusGiver() { XCloseDisplay(m_display); }
+    FocusGiver(const FocusGiver&) = delete;
+    FocusGiver& operator=(const FocusGiver&) = delete;
+
+    // 0: no window has the focus, and the keyboard goes nowhere.
+    void give_to(WindowId window)
+    {
+        XSetInputFocus(m_display, window != 0 ? window : None, RevertToNone, CurrentTime);
+        XSync(m_display, False);
+    }
+
+private:
+    Display* m_display;
+};
+
+// What the session says about accessibility as the program starts: the
+// desktop's two settings and the program's own switch.
+struct Session {
+    const char* name;
+    bool is_enabled = false;
+    bool screen_reader_enabled = false;
+    std::optional<std::string> switch_value; // RESOURCE_ACCESSIBILITY; nothing: unset
+};
+
+std::ostream& operator<<(std::ostream& out, const Session& session)
+{
+    return out << session.name;
+}
+
+std::vector<std::string> environment_of(const Session& session)
+{
+    // NO_AT_BRIDGE in a developer's environment would keep the bridge out.
+    return { session.switch_value ? "RESOURCE_ACCESSIBILITY=" + *session.switch_value : "RESOURCE_ACCESSIBILITY", "NO_AT_BRIDGE" };
+}
+
+// Sets the session up before ProgramOnXvfb starts the program, so it is a base
+// class listed first, and watches the program's questions to the launcher.
+class SessionFirst {
+protected:
+    explicit SessionFirst(const Session& session)
+    {
+        g_bus->set_accessibility(session.is_enabled, session.screen_reader_enabled);
+    }
+
+    // The program's questions about org.a11y.Status among what was seen.
+    std::vector<BusMessage> questions_of(pid_t program, const std::vector<BusMessage>& seen)
+    {
+        std::vector<BusMessage> questions;
+        for (const BusMessage& message : seen)
+            if (message.kind == BusMessage::Kind::method_call && message.path == "/org/a11y/bus"
+                && message.interface == "org.freedesktop.DBus.Properties" && (message.member == "Get" || message.member == "GetAll")
+                && message.first_argument == "org.a11y.Status" && sent_by(message.sender, program))
+                questions.push_back(message);
+        return questions;
+    }
+
+    static bool answered(const BusMessage& question, const std::vector<BusMessage>& seen)
+    {
+        return std::any_of(seen.begin(), seen.end(), [&](const BusMessage& message) {
+            return (message.kind == BusMessage::Kind::method_return || message.kind == BusMessage::Kind::error)
+                && message.reply_serial == question.serial && message.destination == question.sender;
+        });
+    }
+
+    BusMonitor m_monitor { *g_bus,
+        { "type='method_call',path='/org/a11y/bus',interface='org.freedesktop.DBus.Properties'", "type='method_return'",
+            "type='error'" } };
+
+private:
+    // The program may ask on a connection it closes once answered, before its
+    // process can be asked for. Only the program comes and goes on this bus
+    // during a test (this process, the launcher and the registry stay), so a
+    // sender that has gone was the program's.
+    bool sent_by(const std::string& sender, pid_t program)
+    {
+        auto known = m_senders.find(sender);
+        if (known == m_senders.end())
+            known = m_senders.emplace(sender, g_bus->owner_process(sender)).first;
+        return !known->second || *known->second == program;
+    }
+
+    std::map<std::string, std::optional<pid_t>> m_senders;
+};
+
+class AccessibleProgram : public SessionFirst, public ProgramOnXvfb {
+protected:
+    explicit AccessibleProgram(const Session& session)
+        : SessionFirst(session)
+        , ProgramOnXvfb(RESOURCE_PROGRAM, environment_of(session), "", k_unscaled)
+    {
+    }
+
+    std::vector<BusMessage> questions() { return questions_of(m_program.pid(), m_monitor.messages()); }
+
+    void expect_picture_shown()
+    {
+        const Image expected = leopard();
+        const auto shown = m_session.wait_for_pixels(m_window, k_picture, expected, Deadline(k_patience));
+        ASSERT_TRUE(shown.matched) << "the picture area: " << describe_difference(shown.image, expected);
+    }
+};
+
+// The program on a desktop that has accessibility on, found on the bus as a
+// screen reader finds it.
+class AccessibleTree : public AccessibleProgram {
+protected:
+    AccessibleTree()
+        : AccessibleProgram({ "enabled", true, false, std::nullopt })
+    {
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ProgramOnXvfb::SetUp());
+        m_application = at_spi::wait_for_application(m_program.pid(), Deadline(k_patience));
+        ASSERT_TRUE(m_application) << "no application of process " << m_program.pid() << " on the desktop; the program's standard error:\n"
+                                   << m_program.standard_error();
+        const std::vector<at_spi::Accessible> windows = m_application->children();
+        ASSERT_EQ(windows.size(), 1u) << "the application's children";
+        m_frame = windows[0];
+        const std::vector<at_spi::Accessible> controls = m_frame->children();
+        ASSERT_EQ(controls.size(), 2u) << "the children of " << *m_frame;
+        m_button = controls[0];
+        m_image = controls[1];
+        const Rect client = m_session.geometry(m_window);
+        m_origin = { client.x, client.y };
+    }
+
+    std::optional<at_spi::Accessible> m_application;
+    std::optional<at_spi::Accessible> m_frame;
+    std::optional<at_spi::Accessible> m_button;
+    std::optional<at_spi::Accessible> m_image;
+    Point m_origin; // the client area's top-left corner on the screen
+};
+
+TEST_F(AccessibleTree, ShowsTheWindowAndThenItsControlsInTabOrder)
+{
+    EXPECT_EQ(m_application->role(), "application");
+    EXPECT_EQ(m_application->name(), "resource");
+    EXPECT_EQ(m_application->toolkit_name(), "FLTK");
+
+    EXPECT_EQ(m_frame->role(), "frame");
+    EXPECT_EQ(m_frame->name(), "Resource");
+    EXPECT_EQ(m_frame->accessible_id(), "Form1");
+    const std::set<std::string> frame_states = m_frame->states();
+    EXPECT_EQ(missing(frame_states, { "visible", "showing", "resizable" }), std::set<std::string> {})
+        << "the frame's states: " << testing::PrintToString(frame_states);
+    EXPECT_EQ(m_frame->extents(), m_session.geometry(m_window)) << "the frame against the X window's client area";
+
+    EXPECT_EQ(m_button->role(), "push button");
+    EXPECT_EQ(m_button->name(), "Загрузить");
+    EXPECT_EQ(m_button->accessible_id(), "Button1");
+    const std::set<std::string> button_states = m_button->states();
+    EXPECT_TRUE(button_states.contains("focusable")) << "the button's states: " << testing::PrintToString(button_states);
+    EXPECT_EQ(m_button->action_names(), std::vector<std::string> { "click" });
+    EXPECT_EQ(m_button->extents(), offset(k_button, m_origin));
+
+    EXPECT_EQ(m_image->role(), "image");
+    EXPECT_EQ(m_image->accessible_id(), "Image1");
+    EXPECT_EQ(m_image->image_size(), (Size { 0, 0 })) << "before the picture is loaded";
+    EXPECT_NO_THROW(m_image->image_description());
+    // The control's bounds as the window's description sets them: it takes the
+    // picture's size only once it has one.
+    EXPECT_EQ(m_image->extents(), offset({ 0, 0, 176, 154 }, m_origin));
+}
+
+TEST_F(AccessibleTree, TheFrameIsActiveAndTheButtonFocusedWhileTheWindowHasTheInputFocus)
+{
+    FocusGiver focus(m_server.display_name());
+    const struct {
+        const char* what;
+        WindowId focus;
+        bool has_it;
+    } steps[] = {
+        { "no window has the focus", 0, false },
+        { "the window has the focus", m_window, true },
+        { "the window lost the focus", 0, false },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        focus.give_to(step.focus);
+        std::set<std::string> frame;
+        std::set<std::string> button;
+        const bool followed = at_spi::wait_until(
+            [&] {
+                frame = m_frame->states();
+                button = m_button->states();
+                return frame.contains("active") == step.has_it && button.contains("focused") == step.has_it;
+            },
+            Deadline(k_patience));
+        EXPECT_TRUE(followed) << "the frame's states: " << testing::PrintToString(frame)
+                              << "; the button's: " << testing::PrintToString(button);
+    }
+}
+
+TEST_F(AccessibleTree, TheButtonsClickActionShowsThePictureAndTheImageTakesItsSize)
+{
+    ASSERT_EQ(m_button->action_names(), std::vector<std::string> { "click" });
+    m_button->do_action(0);
+    ASSERT_NO_FATAL_FAILURE(expect_picture_shown());
+    settle();
+    const Image expected = paste(m_start, leopard(), { k_picture.x, k_picture.y });
+    const Image shown = m_session.capture(m_window, k_client);
+    EXPECT_EQ(shown, expected) << "after the action: " << describe_difference(shown, expected);
+
+    Size size;
+    Rect extents;
+    const Rect expected_extents = offset(k_picture, m_origin);
+    const bool resized = at_spi::wait_until(
+        [&] {
+            size = m_image->image_size();
+            extents = m_image->extents();
+            return size == Size { 142, 128 } && extents == expected_extents;
+        },
+        Deadline(k_patience));
+    EXPECT_TRUE(resized) << "the image's size is " << size << " and its extents " << extents << ", not 142 x 128 and "
+                         << expected_extents;
+
+    std::vector<std::string> threads;
+    const bool one_thread = at_spi::wait_until(
+        [&] { return (threads = threads_of(m_program.pid())).size() == 1; }, Deadline(k_patience));
+    EXPECT_TRUE(one_thread) << "the idle program has the threads " << testing::PrintToString(threads);
+
+    m_session.request_close(m_window);
+    const auto status = m_program.wait_for_exit(Deadline(k_patience));
+    ASSERT_TRUE(status) << "the program still runs after being asked to close";
+    EXPECT_EQ(*status, ExitStatus::with_code(0)) << m_program.standard_error();
+}
+
+// Whether the program comes onto the bus, by what the session says.
+struct SwitchCase {
+    Session session;
+    bool exposed;
+};
+
+std::ostream& operator<<(std::ostream& out, const SwitchCase& row)
+{
+    return out << row.session;
+}
+
+class AccessibilitySwitch : public AccessibleProgram, public testing::WithParamInterface<SwitchCase> {
+protected:
+    AccessibilitySwitch()
+        : AccessibleProgram(GetParam().session)
+    {
+    }
+
+    // The program decides after its first paint, once the launcher has
+    // answered it. Its questions and their answers are seen on the bus; a
+    // round trip through the window after the answers shows that the program
+    // has read them. Questions asked one after another are each waited for.
+    void wait_until_answered_and_read()
+    {
+        const Deadline deadline(k_patience);
+        std::size_t read = 0;
+        for (;;) {
+            std::size_t asked = 0;
+            const bool all_answered = m_monitor.wait_for(
+                [&](const std::vector<BusMessage>& seen) {
+                    const std::vector<BusMessage> asked_so_far = questions_of(m_program.pid(), seen);
+                    asked = asked_so_far.size();
+                    return asked > 0 && std::all_of(asked_so_far.begin(), asked_so_far.end(), [&](const BusMessage& question) {
+                        return answered(question, seen);
+                    });
+                },
+                deadline);
+            ASSERT_TRUE(all_answered) << (asked == 0 ? "the program never asked org.a11y.Bus about org.a11y.Status"
+                                                     : "the launcher's answers never went back to the program");
+            if (asked == read)
+                return;
+            read = asked;
+            settle();
+        }
+    }
+};
+
+TEST_P(AccessibilitySwitch, DecidesWhetherTheProgramIsOnTheBus)
+{
+    const Session& session = GetParam().session;
+    if (GetParam().exposed) {
+        EXPECT_TRUE(at_spi::wait_for_application(m_program.pid(), Deadline(k_patience)))
+            << "the program never came onto the desktop; its standard error:\n"
+            << m_program.standard_error();
+    } else {
+        // Where the switch decides, nothing is asked, and the round trips of
+        // the first paint and of a click are all there is to wait for.
+        if (!session.switch_value) {
+            ASSERT_NO_FATAL_FAILURE(wait_until_answered_and_read());
+        }
+        click_button();
+        ASSERT_NO_FATAL_FAILURE(expect_picture_shown());
+        settle();
+        EXPECT_FALSE(maps_mention(m_program.pid(), "libatk-bridge")) << "the bridge is loaded";
+        EXPECT_FALSE(maps_mention(m_program.pid(), "libatk-1.0")) << "ATK is loaded";
+        EXPECT_FALSE(at_spi::application_of(m_program.pid())) << "the program is on the desktop";
+    }
+
+    const std::vector<BusMessage> asked = questions();
+    if (session.switch_value) {
+        EXPECT_TRUE(asked.empty()) << "the program asked the launcher, though RESOURCE_ACCESSIBILITY decides";
+    } else {
+        EXPECT_FALSE(asked.empty()) << "the program never asked the launcher";
+        for (const BusMessage& question : asked)
+            EXPECT_TRUE(question.no_auto_start) << question.member << " would start the launcher if it were not running";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, AccessibilitySwitch,
+    testing::Values(SwitchCase { { "ScreenReaderOn", false, true, std::nullopt }, true },
+        SwitchCase { { "ForcedOn", false, false, "1" }, true },
+        SwitchCase { { "ForcedOffThoughEnabled", true, false, "0" }, false },
+        SwitchCase { { "AllOff", false, false, std::nullopt }, false }),
+    [](const testing::TestParamInfo<SwitchCase>& row) { return std::string(row.param.session.name); });
+
+// The harness itself: the desktop libatspi sees is the private session's,
+// served by the registry started for it, and holds no application while no
+// program runs.
+TEST(PrivateSessionDesktop, IsServedByTheSessionsOwnRegistryAndHoldsNoApplication)
+{
+    const at_spi::Accessible desktop = at_spi::Accessible::desktop();
+    EXPECT_EQ(desktop.role(), "desktop frame");
+    const pid_t registry = desktop.process_id();
+    const std::vector<SessionBus::Process> started = g_bus->processes();
+    EXPECT_TRUE(std::any_of(started.begin(), started.end(), [&](const SessionBus::Process& p) { return p.pid == registry; }))
+        << "the desktop is served by process " << registry << ", which the private session did not start";
+    std::size_t applications = 0;
+    EXPECT_TRUE(at_spi::wait_until([&] { return (applications = desktop.children().size()) == 0; }, Deadline(k_patience)))
+        << applications << " applications on the desktop";
+}
+
+}
+}
