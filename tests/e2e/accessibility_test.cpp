@@ -208,6 +208,34 @@ protected:
 
     std::vector<BusMessage> questions() { return questions_of(m_program.pid(), m_monitor.messages()); }
 
+    // The program decides after its first paint, once the launcher has
+    // answered it. Its questions and their answers are seen on the bus; a
+    // round trip through the window after the answers shows that the program
+    // has read them. Questions asked one after another are each waited for.
+    void wait_until_answered_and_read()
+    {
+        const Deadline deadline(k_patience);
+        std::size_t read = 0;
+        for (;;) {
+            std::size_t asked = 0;
+            const bool all_answered = m_monitor.wait_for(
+                [&](const std::vector<BusMessage>& seen) {
+                    const std::vector<BusMessage> asked_so_far = questions_of(m_program.pid(), seen);
+                    asked = asked_so_far.size();
+                    return asked > 0 && std::all_of(asked_so_far.begin(), asked_so_far.end(), [&](const BusMessage& question) {
+                        return answered(question, seen);
+                    });
+                },
+                deadline);
+            ASSERT_TRUE(all_answered) << (asked == 0 ? "the program never asked org.a11y.Bus about org.a11y.Status"
+                                                     : "the launcher's answers never went back to the program");
+            if (asked == read)
+                return;
+            read = asked;
+            settle();
+        }
+    }
+
     void expect_picture_shown()
     {
         const Image expected = leopard();
@@ -360,34 +388,6 @@ protected:
         : AccessibleProgram(GetParam().session)
     {
     }
-
-    // The program decides after its first paint, once the launcher has
-    // answered it. Its questions and their answers are seen on the bus; a
-    // round trip through the window after the answers shows that the program
-    // has read them. Questions asked one after another are each waited for.
-    void wait_until_answered_and_read()
-    {
-        const Deadline deadline(k_patience);
-        std::size_t read = 0;
-        for (;;) {
-            std::size_t asked = 0;
-            const bool all_answered = m_monitor.wait_for(
-                [&](const std::vector<BusMessage>& seen) {
-                    const std::vector<BusMessage> asked_so_far = questions_of(m_program.pid(), seen);
-                    asked = asked_so_far.size();
-                    return asked > 0 && std::all_of(asked_so_far.begin(), asked_so_far.end(), [&](const BusMessage& question) {
-                        return answered(question, seen);
-                    });
-                },
-                deadline);
-            ASSERT_TRUE(all_answered) << (asked == 0 ? "the program never asked org.a11y.Bus about org.a11y.Status"
-                                                     : "the launcher's answers never went back to the program");
-            if (asked == read)
-                return;
-            read = asked;
-            settle();
-        }
-    }
 };
 
 TEST_P(AccessibilitySwitch, DecidesWhetherTheProgramIsOnTheBus)
@@ -427,6 +427,35 @@ INSTANTIATE_TEST_SUITE_P(Sessions, AccessibilitySwitch,
         SwitchCase { { "ForcedOffThoughEnabled", true, false, "0" }, false },
         SwitchCase { { "AllOff", false, false, std::nullopt }, false }),
     [](const testing::TestParamInfo<SwitchCase>& row) { return std::string(row.param.session.name); });
+
+// A screen reader started after the program: the program was told no, and
+// comes onto the bus when the session's setting changes.
+class ScreenReaderStartedLater : public AccessibleProgram {
+protected:
+    ScreenReaderStartedLater()
+        : AccessibleProgram({ "off", false, false, std::nullopt })
+    {
+    }
+};
+
+TEST_F(ScreenReaderStartedLater, BringsTheProgramOntoTheBusAndItsButtonWorks)
+{
+    ASSERT_NO_FATAL_FAILURE(wait_until_answered_and_read());
+    ASSERT_FALSE(at_spi::application_of(m_program.pid())) << "the program came onto the bus though the session said no";
+    ASSERT_FALSE(maps_mention(m_program.pid(), "libatk-bridge")) << "the bridge is loaded though the session said no";
+
+    g_bus->set_accessibility(false, true);
+    const std::optional<at_spi::Accessible> application = at_spi::wait_for_application(m_program.pid(), Deadline(k_patience));
+    ASSERT_TRUE(application) << "the program never came onto the desktop; its standard error:\n"
+                             << m_program.standard_error();
+    const std::vector<at_spi::Accessible> windows = application->children();
+    ASSERT_EQ(windows.size(), 1u) << "the application's children";
+    const std::vector<at_spi::Accessible> controls = windows[0].children();
+    ASSERT_FALSE(controls.empty()) << "the children of " << windows[0];
+    EXPECT_EQ(controls[0].name(), "Загрузить");
+    controls[0].do_action(0);
+    ASSERT_NO_FATAL_FAILURE(expect_picture_shown());
+}
 
 // The harness itself: the desktop libatspi sees is the private session's,
 // served by the registry started for it, and holds no application while no
