@@ -70,6 +70,8 @@ struct Message {
 
 // A whole message, its length as message_length says; nothing when it is malformed.
 std::optional<Message> parse_message(std::string_view bytes);
+// The body would view bytes gone by the end of the statement.
+std::optional<Message> parse_message(std::string&& bytes) = delete;
 
 // The body of GetAll's answer, a{sv}: whether IsEnabled or ScreenReaderEnabled is true.
 bool properties_say_enabled(const Message& answer);

@@ -189,7 +189,8 @@ TEST(GetAllAnswer, AnErrorSaysNo)
     MessagePtr call(dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "GetAll"));
     dbus_message_set_serial(call.get(), 7);
     MessagePtr error(dbus_message_new_error(call.get(), "org.freedesktop.DBus.Error.NameHasNoOwner", "Name \"org.a11y.Bus\" does not exist"));
-    const std::optional<fltk::dbus::Message> message = fltk::dbus::parse_message(wire_of(error.get()));
+    const std::string wire = wire_of(error.get());
+    const std::optional<fltk::dbus::Message> message = fltk::dbus::parse_message(wire);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->type, fltk::dbus::Type::error);
     EXPECT_EQ(message->reply_serial, 7u);
@@ -214,7 +215,8 @@ std::string properties_changed(const char* interface, Fill fill)
 TEST(PropertiesChanged, SaysOnOnlyForTheStatusInterfaceTurningOn)
 {
     const auto says = [](const char* interface, Fill fill) {
-        const std::optional<fltk::dbus::Message> message = fltk::dbus::parse_message(properties_changed(interface, fill));
+        const std::string wire = properties_changed(interface, fill);
+        const std::optional<fltk::dbus::Message> message = fltk::dbus::parse_message(wire);
         EXPECT_TRUE(message);
         if (message) {
             EXPECT_EQ(message->type, fltk::dbus::Type::signal);
@@ -236,7 +238,8 @@ TEST(NameOwnerChanged, TellsOfTheNameGettingAnOwner)
         MessagePtr signal(dbus_message_new_signal("/org/freedesktop/DBus", "org.freedesktop.DBus", "NameOwnerChanged"));
         dbus_message_set_destination(signal.get(), nullptr);
         dbus_message_append_args(signal.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &old_owner, DBUS_TYPE_STRING, &new_owner, DBUS_TYPE_INVALID);
-        const std::optional<fltk::dbus::Message> message = fltk::dbus::parse_message(wire_of(signal.get()));
+        const std::string wire = wire_of(signal.get());
+        const std::optional<fltk::dbus::Message> message = fltk::dbus::parse_message(wire);
         EXPECT_TRUE(message);
         return message && fltk::dbus::owner_came(*message, "org.a11y.Bus");
     };
@@ -249,7 +252,8 @@ TEST(DBusMessage, ASignalToOneClientNamesIt)
 {
     MessagePtr signal(dbus_message_new_signal("/org/a11y/bus", "org.freedesktop.DBus.Properties", "PropertiesChanged"));
     dbus_message_set_destination(signal.get(), ":1.9");
-    const std::optional<fltk::dbus::Message> message = fltk::dbus::parse_message(wire_of(signal.get()));
+    const std::string wire = wire_of(signal.get());
+    const std::optional<fltk::dbus::Message> message = fltk::dbus::parse_message(wire);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->destination, ":1.9");
 }
@@ -263,7 +267,7 @@ TEST(DBusMessage, ATruncatedOrDamagedMessageIsRefused)
     });
     ASSERT_TRUE(fltk::dbus::parse_message(wire));
     for (std::size_t length = 0; length < wire.size(); ++length)
-        EXPECT_FALSE(fltk::dbus::parse_message(wire.substr(0, length))) << "cut to " << length << " bytes";
+        EXPECT_FALSE(fltk::dbus::parse_message(std::string_view(wire).substr(0, length))) << "cut to " << length << " bytes";
     for (std::size_t at = 0; at < wire.size(); ++at) {
         std::string damaged = wire;
         damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
