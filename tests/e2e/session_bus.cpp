@@ -20,6 +20,8 @@
 
 #include <gio/gio.h>
 
+#include "read_line.h"
+
 namespace e2e {
 
 namespace {
@@ -73,31 +75,6 @@ Variant call(GDBusConnection* connection, const char* destination, const char* p
     if (!reply)
         throw_gerror(std::string(interface) + "." + method + " on " + destination, error);
     return Variant(reply);
-}
-
-// Reads what dbus-daemon writes to the --print-address descriptor: the
-// address and a newline. Empty on end of file or when the deadline passes.
-std::string read_address(int fd, const Deadline& deadline)
-{
-    std::string text;
-    while (text.find('\n') == std::string::npos) {
-        pollfd readable { fd, POLLIN, 0 };
-        const int ready = poll(&readable, 1, deadline.remaining_ms());
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0)
-            throw_errno("poll on dbus-daemon's address pipe");
-        if (ready == 0)
-            return {};
-        char buffer[256];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return {};
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return text.substr(0, text.find('\n'));
 }
 
 // Both ends close with it.
@@ -244,7 +221,7 @@ SessionBus::SessionBus(Clock::duration start_budget)
     };
     m_daemon = std::make_unique<Program>(DBUS_DAEMON, options);
     address_pipe.close_write_end();
-    m_address = read_address(address_pipe.read_end, deadline);
+    m_address = read_line(address_pipe.read_end, deadline, "dbus-daemon's address pipe");
     if (m_address.empty()) {
         const ExitStatus status = m_daemon->stop();
         throw std::runtime_error("dbus-daemon reported no address (" + (std::ostringstream() << status).str()

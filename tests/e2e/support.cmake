@@ -8,6 +8,7 @@ if(NOT TARGET e2e_support)
   add_library(e2e_support STATIC
     ${CMAKE_CURRENT_LIST_DIR}/image.cpp
     ${CMAKE_CURRENT_LIST_DIR}/program.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/read_line.cpp
     ${CMAKE_CURRENT_LIST_DIR}/x_server.cpp
     ${CMAKE_CURRENT_LIST_DIR}/x_session.cpp
   )

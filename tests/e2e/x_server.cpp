@@ -9,37 +9,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "read_line.h"
+
 namespace e2e {
-
-namespace {
-
-// Reads what Xvfb writes to the -displayfd descriptor once it accepts
-// connections: the display number and a newline. Empty on end of file (Xvfb
-// gave up) or when the deadline passes.
-std::string read_display_number(int fd, const Deadline& deadline)
-{
-    std::string text;
-    while (text.find('\n') == std::string::npos) {
-        pollfd readable { fd, POLLIN, 0 };
-        const int ready = poll(&readable, 1, deadline.remaining_ms());
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0)
-            throw std::system_error(errno, std::generic_category(), "poll on Xvfb's display pipe");
-        if (ready == 0)
-            return {};
-        char buffer[32];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return {};
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return text.substr(0, text.find('\n'));
-}
-
-}
 
 XServer::XServer(int width, int height, Clock::duration start_budget)
 {
@@ -60,7 +32,7 @@ XServer::XServer(int width, int height, Clock::duration start_budget)
         throw;
     }
     close(display_pipe[1]);
-    const std::string number = read_display_number(display_pipe[0], deadline);
+    const std::string number = read_line(display_pipe[0], deadline, "Xvfb's display pipe");
     close(display_pipe[0]);
     if (number.empty()) {
         const ExitStatus status = m_xvfb->stop();
