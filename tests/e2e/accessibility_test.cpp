@@ -457,6 +457,41 @@ TEST_F(ScreenReaderStartedLater, BringsTheProgramOntoTheBusAndItsButtonWorks)
     ASSERT_NO_FATAL_FAILURE(expect_picture_shown());
 }
 
+// The click action runs the handler through the application's dispatch, as a
+// mouse click does: the error it raises reaches the error dialog. The handler
+// runs after the bus's request is done with, so the program still answers
+// assistive tools while the dialog shows.
+class ErrorInTheClickAction : public SessionFirst, public ProgramOnXvfb {
+protected:
+    ErrorInTheClickAction()
+        : SessionFirst(k_forced_on)
+        , ProgramOnXvfb(RESOURCE_ERROR_FIXTURE, environment_of(k_forced_on), "", k_unscaled)
+    {
+    }
+
+    static constexpr Session k_forced_on { "forced on", false, false, "1" };
+};
+
+TEST_F(ErrorInTheClickAction, ReachesTheErrorDialog)
+{
+    const std::optional<at_spi::Accessible> application = at_spi::wait_for_application(m_program.pid(), Deadline(k_patience));
+    ASSERT_TRUE(application) << "the program never came onto the desktop; its standard error:\n"
+                             << m_program.standard_error();
+    const std::vector<at_spi::Accessible> windows = application->children();
+    ASSERT_EQ(windows.size(), 1u) << "the application's children";
+    const std::vector<at_spi::Accessible> controls = windows[0].children();
+    ASSERT_FALSE(controls.empty()) << "the children of " << windows[0];
+    controls[0].do_action(0);
+
+    const auto dialog = m_session.wait_for_window([&](WindowId w) { return w != m_window && owned_by_program(w); }, Deadline(k_patience));
+    ASSERT_TRUE(dialog) << "no dialog appeared after the click action; standard error:\n"
+                        << m_program.standard_error();
+    EXPECT_EQ(m_session.transient_for(*dialog), m_window) << "the dialog does not belong to the main window";
+    EXPECT_EQ(m_session.title(*dialog), "Resource");
+    EXPECT_EQ(windows[0].name(), "Resource") << "the program does not answer while its dialog shows";
+    EXPECT_EQ(windows[0].children().size(), 2u) << "the program does not answer while its dialog shows";
+}
+
 // The harness itself: the desktop libatspi sees is the private session's,
 // served by the registry started for it, and holds no application while no
 // program runs.
