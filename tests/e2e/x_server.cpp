@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include "read_line.h"
