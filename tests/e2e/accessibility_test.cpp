@@ -464,12 +464,12 @@ TEST_F(ScreenReaderStartedLater, BringsTheProgramOntoTheBusAndItsButtonWorks)
 class ErrorInTheClickAction : public SessionFirst, public ProgramOnXvfb {
 protected:
     ErrorInTheClickAction()
-        : SessionFirst(k_forced_on)
-        , ProgramOnXvfb(RESOURCE_ERROR_FIXTURE, environment_of(k_forced_on), "", k_unscaled)
+        : SessionFirst(forced_on())
+        , ProgramOnXvfb(RESOURCE_ERROR_FIXTURE, environment_of(forced_on()), "", k_unscaled)
     {
     }
 
-    static constexpr Session k_forced_on { "forced on", false, false, "1" };
+    static Session forced_on() { return { "forced on", false, false, "1" }; }
 };
 
 TEST_F(ErrorInTheClickAction, ReachesTheErrorDialog)
