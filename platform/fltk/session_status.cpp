@@ -163,11 +163,12 @@ SessionStatus::Outcome SessionStatus::read()
                 return Outcome::finished;
             continue;
         }
-        if (count < 0 && errno == EINTR)
+        const int failure = count < 0 ? errno : 0;
+        if (failure == EINTR)
             continue;
-        const Outcome outcome = take_input();
         // At the end of the stream, nothing more will come.
-        const bool open = count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        const bool open = failure == EAGAIN || failure == EWOULDBLOCK;
+        const Outcome outcome = take_input();
         return outcome == Outcome::waiting && !open ? Outcome::finished : outcome;
     }
 }
