@@ -1,7 +1,7 @@
 #include "dbus_wire.h"
 
 #include <array>
-#include <limits>
+#include <utility>
 
 namespace fltk::dbus {
 
@@ -318,6 +318,13 @@ enum Field : std::uint8_t {
     k_signature = 8,
 };
 
+void append_hex(std::string& out, unsigned char byte)
+{
+    constexpr std::array<char, 16> k_hex { '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f' };
+    out += k_hex[byte >> 4U];
+    out += k_hex[byte & 0xFU];
+}
+
 std::optional<std::string> unescaped(std::string_view value)
 {
     std::string out;
@@ -376,14 +383,26 @@ std::optional<std::string> unix_socket_path(std::string_view address)
     return std::nullopt;
 }
 
+std::string unix_path_address(std::string_view path)
+{
+    constexpr std::string_view k_plain = "-_/.\\*";
+    std::string address = "unix:path=";
+    for (const char c : path) {
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || k_plain.find(c) != std::string_view::npos) {
+            address += c;
+        } else {
+            address += '%';
+            append_hex(address, static_cast<unsigned char>(c));
+        }
+    }
+    return address;
+}
+
 std::string sign_in(unsigned user)
 {
-    constexpr std::array<char, 16> k_hex { '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f' };
     std::string hex;
-    for (const char digit : std::to_string(user)) {
-        hex += k_hex[static_cast<unsigned char>(digit) >> 4U];
-        hex += k_hex[static_cast<unsigned char>(digit) & 0xFU];
-    }
+    for (const char digit : std::to_string(user))
+        append_hex(hex, static_cast<unsigned char>(digit));
     return std::string(1, '\0') + "AUTH EXTERNAL " + hex + "\r\nBEGIN\r\n";
 }
 

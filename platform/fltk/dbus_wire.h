@@ -19,6 +19,9 @@ namespace fltk::dbus {
 // Nothing when the address names no such transport.
 std::optional<std::string> unix_socket_path(std::string_view address);
 
+// The address of a socket at `path`, its bytes outside a safe few written %XX.
+std::string unix_path_address(std::string_view path);
+
 // What the client says before its first message: the EXTERNAL mechanism for
 // the process's user, then BEGIN at once, without waiting to be let in.
 std::string sign_in(unsigned user);

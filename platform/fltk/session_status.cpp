@@ -122,6 +122,7 @@ std::unique_ptr<SessionStatus> SessionStatus::ask(const std::string& bus_address
 SessionStatus::SessionStatus(int socket, std::function<void()> enabled)
     : m_socket(socket)
     , m_enabled(std::move(enabled))
+    , m_last_question(k_first_question)
 {
 }
 

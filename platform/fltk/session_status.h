@@ -42,7 +42,7 @@ private:
     int m_socket;
     std::function<void()> m_enabled;
     std::string m_input;
-    std::uint32_t m_last_question = 4; // the serial of the question last sent
+    std::uint32_t m_last_question; // the serial of the question last sent
     bool m_signed_in = false;
 };
 

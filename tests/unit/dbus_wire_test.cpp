@@ -322,6 +322,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, BusAddress,
         AddressCase { "Empty", "", std::nullopt }),
     LabelName());
 
+TEST(BusAddress, AnEscapedPathReadsBackAsItWas)
+{
+    const std::string path = "/tmp/a b,c;d%e=f\xc3\xa9-_/.\\*";
+    const std::string address = fltk::dbus::unix_path_address(path);
+    constexpr std::string_view k_transport = "unix:path=";
+    ASSERT_TRUE(address.starts_with(k_transport)) << address;
+    EXPECT_EQ(address.find_first_of(" ,;=", k_transport.size()), std::string::npos) << address;
+    EXPECT_EQ(fltk::dbus::unix_socket_path(address), path);
+}
+
 TEST(SignIn, SaysTheUserInHexThenBeginsAtOnce)
 {
     EXPECT_EQ(fltk::dbus::sign_in(0), std::string("\0AUTH EXTERNAL 30\r\nBEGIN\r\n", 26));
