@@ -129,6 +129,27 @@ private:
     Display* m_display;
 };
 
+// The program's one window as a screen reader finds it, with the window's controls.
+struct FoundWindow {
+    std::optional<at_spi::Accessible> application;
+    std::optional<at_spi::Accessible> frame;
+    std::vector<at_spi::Accessible> controls;
+};
+
+// Waits for the program on the desktop and reads its window; fails the test when they are not there.
+void find_window(const Program& program, FoundWindow& found)
+{
+    found.application = at_spi::wait_for_application(program.pid(), Deadline(k_patience));
+    ASSERT_TRUE(found.application) << "no application of process " << program.pid()
+                                   << " on the desktop; the program's standard error:\n"
+                                   << program.standard_error();
+    const std::vector<at_spi::Accessible> windows = found.application->children();
+    ASSERT_EQ(windows.size(), 1u) << "the application's children";
+    found.frame = windows[0];
+    found.controls = found.frame->children();
+    ASSERT_FALSE(found.controls.empty()) << "the children of " << *found.frame;
+}
+
 // What the session says about accessibility as the program starts: the
 // desktop's two settings and the program's own switch.
 struct Session {
@@ -256,16 +277,13 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(ProgramOnXvfb::SetUp());
-        m_application = at_spi::wait_for_application(m_program.pid(), Deadline(k_patience));
-        ASSERT_TRUE(m_application) << "no application of process " << m_program.pid() << " on the desktop; the program's standard error:\n"
-                                   << m_program.standard_error();
-        const std::vector<at_spi::Accessible> windows = m_application->children();
-        ASSERT_EQ(windows.size(), 1u) << "the application's children";
-        m_frame = windows[0];
-        const std::vector<at_spi::Accessible> controls = m_frame->children();
-        ASSERT_EQ(controls.size(), 2u) << "the children of " << *m_frame;
-        m_button = controls[0];
-        m_image = controls[1];
+        FoundWindow found;
+        ASSERT_NO_FATAL_FAILURE(find_window(m_program, found));
+        ASSERT_EQ(found.controls.size(), 2u) << "the children of " << *found.frame;
+        m_application = found.application;
+        m_frame = found.frame;
+        m_button = found.controls[0];
+        m_image = found.controls[1];
         const Rect client = m_session.geometry(m_window);
         m_origin = { client.x, client.y };
     }
@@ -445,15 +463,10 @@ TEST_F(ScreenReaderStartedLater, BringsTheProgramOntoTheBusAndItsButtonWorks)
     ASSERT_FALSE(maps_mention(m_program.pid(), "libatk-bridge")) << "the bridge is loaded though the session said no";
 
     g_bus->set_accessibility(false, true);
-    const std::optional<at_spi::Accessible> application = at_spi::wait_for_application(m_program.pid(), Deadline(k_patience));
-    ASSERT_TRUE(application) << "the program never came onto the desktop; its standard error:\n"
-                             << m_program.standard_error();
-    const std::vector<at_spi::Accessible> windows = application->children();
-    ASSERT_EQ(windows.size(), 1u) << "the application's children";
-    const std::vector<at_spi::Accessible> controls = windows[0].children();
-    ASSERT_FALSE(controls.empty()) << "the children of " << windows[0];
-    EXPECT_EQ(controls[0].name(), "Загрузить");
-    controls[0].do_action(0);
+    FoundWindow found;
+    ASSERT_NO_FATAL_FAILURE(find_window(m_program, found));
+    EXPECT_EQ(found.controls[0].name(), "Загрузить");
+    found.controls[0].do_action(0);
     ASSERT_NO_FATAL_FAILURE(expect_picture_shown());
 }
 
@@ -474,22 +487,17 @@ protected:
 
 TEST_F(ErrorInTheClickAction, ReachesTheErrorDialog)
 {
-    const std::optional<at_spi::Accessible> application = at_spi::wait_for_application(m_program.pid(), Deadline(k_patience));
-    ASSERT_TRUE(application) << "the program never came onto the desktop; its standard error:\n"
-                             << m_program.standard_error();
-    const std::vector<at_spi::Accessible> windows = application->children();
-    ASSERT_EQ(windows.size(), 1u) << "the application's children";
-    const std::vector<at_spi::Accessible> controls = windows[0].children();
-    ASSERT_FALSE(controls.empty()) << "the children of " << windows[0];
-    controls[0].do_action(0);
+    FoundWindow found;
+    ASSERT_NO_FATAL_FAILURE(find_window(m_program, found));
+    found.controls[0].do_action(0);
 
     const auto dialog = m_session.wait_for_window([&](WindowId w) { return w != m_window && owned_by_program(w); }, Deadline(k_patience));
     ASSERT_TRUE(dialog) << "no dialog appeared after the click action; standard error:\n"
                         << m_program.standard_error();
     EXPECT_EQ(m_session.transient_for(*dialog), m_window) << "the dialog does not belong to the main window";
     EXPECT_EQ(m_session.title(*dialog), "Resource");
-    EXPECT_EQ(windows[0].name(), "Resource") << "the program does not answer while its dialog shows";
-    EXPECT_EQ(windows[0].children().size(), 2u) << "the program does not answer while its dialog shows";
+    EXPECT_EQ(found.frame->name(), "Resource") << "the program does not answer while its dialog shows";
+    EXPECT_EQ(found.frame->children().size(), 2u) << "the program does not answer while its dialog shows";
 }
 
 // The harness itself: the desktop libatspi sees is the private session's,
