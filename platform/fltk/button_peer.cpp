@@ -3,7 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 
-#include "accessibility.h"
+#include "accessibility/accessibility.h"
 #include "form_peer.h"
 #include "label.h"
 #include "platform/application.h"

@@ -3,7 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
-#include "accessibility.h"
+#include "accessibility/accessibility.h"
 #include "platform/application.h"
 #include "platform/form.h"
 #include "platform/icon_group.h"

@@ -7,7 +7,7 @@
 
 #include <FL/Fl_Double_Window.H>
 
-#include "accessible.h"
+#include "accessibility/accessible.h"
 #include "hints_icon.h"
 #include "platform/window_system.h"
 #include "scale.h"

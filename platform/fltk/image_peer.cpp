@@ -1,7 +1,7 @@
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
 
-#include "accessibility.h"
+#include "accessibility/accessibility.h"
 #include "canvas.h"
 #include "form_peer.h"
 #include "platform/image.h"

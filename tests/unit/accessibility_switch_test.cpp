@@ -1,5 +1,5 @@
 // Whether the environment decides accessibility, and which session bus is asked otherwise.
-#include "platform/fltk/accessibility_switch.h"
+#include "platform/fltk/accessibility/accessibility_switch.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // The backend's few D-Bus messages, read and written, against libdbus as the
 // independent reader and writer of the same wire format.
-#include "platform/fltk/dbus_wire.h"
+#include "platform/fltk/accessibility/dbus_wire.h"
 
 #include <memory>
 #include <optional>

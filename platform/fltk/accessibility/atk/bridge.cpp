@@ -12,7 +12,7 @@
 
 #include "accessible_object.h"
 #include "main_context.h"
-#include "platform/fltk/accessible.h"
+#include "platform/fltk/accessibility/accessible.h"
 
 namespace fltk::accessibility {
 

@@ -5,7 +5,7 @@
 
 #include <atk/atk.h>
 
-#include "platform/fltk/accessible.h"
+#include "platform/fltk/accessibility/accessible.h"
 
 // ATK objects that stand for the backend's accessibles: a GObject type for
 // each role, with the interfaces that role has on AT-SPI (a frame is a window
