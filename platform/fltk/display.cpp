@@ -7,6 +7,7 @@
 
 #include "platform/exception.h"
 #include "platform/window_system.h"
+#include "startup_notification.h"
 #include "warm_up.h"
 #include "wm_ping.h"
 
@@ -74,6 +75,7 @@ void window_system::initialize()
     if (fl_display)
         return;
     fltk::start_warm_up();
+    fltk::begin_startup_notification();
     // Opening the display ourselves keeps FLTK from setting the locale from the
     // environment, which would make it parse the input method's Compose tables:
     // this program takes no text input, and Xft draws UTF-8 labels all the same.

@@ -7,6 +7,7 @@
 #include "platform/application.h"
 #include "platform/form.h"
 #include "platform/icon_group.h"
+#include "startup_notification.h"
 #include "window_icon.h"
 #include "wm_ping.h"
 
@@ -50,6 +51,8 @@ void FormWindow::flush()
 {
     finish_warm_up();
     Fl_Double_Window::flush();
+    // Painted, so mapped: a launcher may stop showing that the program starts.
+    complete_startup_notification(*this);
     if (m_icons.empty() || fl_xid(this) == m_icon_sent_to)
         return;
     m_icon_sent_to = fl_xid(this);
@@ -69,7 +72,10 @@ FormWindow::~FormWindow()
 
 void FormWindow::show()
 {
-    Fl_Double_Window::show();
+    {
+        const StartupIdOnCreation startup_id(*this);
+        Fl_Double_Window::show();
+    }
     accessibility::frame_shown(*this);
 }
 
