@@ -6,7 +6,7 @@ PREFIX ?= $(HOME)/.local
 # announce every directory they enter; the build's own progress says enough.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure build program build-sanitize run install test test-sanitize fuzz bench lint clean
+.PHONY: all deps configure build program build-sanitize run install package test test-sanitize fuzz bench lint clean
 
 all: build
 
@@ -37,6 +37,11 @@ run: program
 install: configure
 	@cmake --build --preset default -j $(JOBS) --target resource
 	@cmake --install build --strip --prefix "$(PREFIX)"
+
+# A Debian package made from the install rules, build/resource_<version>_<arch>.deb.
+package: configure
+	@cmake --build --preset default -j $(JOBS) --target resource
+	@cd build && cpack -G DEB
 
 # Every test of the optimised build, then the unit and end-to-end tests again
 # built by Clang under the sanitizers.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build stripped into staging folders, once by prefix and once by
-# DESTDIR, and checks what lands where and that the installed program runs; then
-# checks the files a Windows build would use.
+# DESTDIR, and checks what lands where (the licence, the release notes, the
+# manual page and the AppStream metadata among it, each checked) and that the
+# installed program runs; then checks the files a Windows build would use.
 set -euo pipefail
 build=$1
 source=$2
@@ -16,6 +17,8 @@ for size in 16 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/resource.png")
 done
 expected+=(share/icons/hicolor/scalable/apps/resource.svg)
+expected+=(share/doc/resource/LICENSE share/doc/resource/NEWS.md share/man/man1/resource.1)
+expected+=(share/metainfo/resource.metainfo.xml)
 expected_list=$(printf '%s\n' "${expected[@]}" | sort)
 
 # Keys of the desktop entry that carry a Russian translation as well.
@@ -72,6 +75,38 @@ check_scalable_icon() {
   [[ "$(xmllint --xpath 'count(//*[@id="background"])' "$icon")" == 0 ]] || fail "$icon keeps the picture's background"
 }
 
+# The manual page, clean under both of the tools that read manual pages.
+check_manual_page() {
+  local page=$1
+  local report
+  report=$(mandoc -T lint -W warning "$page" 2>&1) || fail "mandoc finds faults in $page: $report"
+  [[ -z "$report" ]] || fail "mandoc warns about $page: $report"
+  report=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) \
+    || fail "man cannot format $page: $report"
+  [[ -z "$report" ]] || fail "man warns about $page: $report"
+}
+
+# The AppStream metadata, valid without a single finding but one: its id is the
+# desktop entry's name, not a reverse-DNS one, as the project owns no domain to
+# put before it.
+check_metainfo() {
+  local report
+  report=$(appstreamcli validate --no-net --strict --override=cid-desktopapp-is-not-rdns=pedantic "$1" 2>&1) \
+    || fail "appstreamcli rejects $1: $report"
+}
+
+# One version everywhere: NEWS.md's newest release, the metadata's newest and the manual page's footer.
+check_versions() {
+  local root=$1
+  local news metainfo manual
+  news=$(sed -nE 's/^## ([^ ]+) \((.*)\)$/\1 \2/p' "$source/NEWS.md" | head -n 1)
+  metainfo=$(xmllint --xpath 'concat(//releases/release[1]/@version, " ", //releases/release[1]/@date)' \
+    "$root/share/metainfo/resource.metainfo.xml")
+  manual=$(sed -nE 's/^\.TH RESOURCE 1 ([^ ]+) "Resource ([^"]+)".*/\2 \1/p' "$root/share/man/man1/resource.1")
+  [[ -n "$news" && "$metainfo" == "$news" && "$manual" == "$news" ]] \
+    || fail "the versions differ: NEWS.md says '$news', the metadata '$metainfo', the manual page '$manual'"
+}
+
 check_tree() {
   local root=$1
   local actual
@@ -83,6 +118,11 @@ $(diff <(echo "$expected_list") <(echo "$actual") || true)"
   check_stripped "$root/lib/resource/accessibility.so"
   check_desktop_entry "$root/share/applications/resource.desktop"
   check_scalable_icon "$root/share/icons/hicolor/scalable/apps/resource.svg"
+  cmp -s "$root/share/doc/resource/LICENSE" "$source/LICENSE" || fail "the installed LICENSE is not the tree's"
+  cmp -s "$root/share/doc/resource/NEWS.md" "$source/NEWS.md" || fail "the installed NEWS.md is not the tree's"
+  check_manual_page "$root/share/man/man1/resource.1"
+  check_metainfo "$root/share/metainfo/resource.metainfo.xml"
+  check_versions "$root"
   for size in 16 32 48 64 128 256; do
     local icon="$root/share/icons/hicolor/${size}x${size}/apps/resource.png"
     [[ "$(png_size "$icon")" == "$size $size" ]] || fail "$icon is $(png_size "$icon"), not $size × $size"
@@ -98,6 +138,14 @@ check_tree "$stage/prefix"
 DESTDIR="$stage/destdir" cmake --install "$build" --strip --prefix /usr >/dev/null
 check_tree "$stage/destdir/usr"
 [[ "$(cd "$stage/destdir" && ls)" == "usr" ]] || fail "DESTDIR received files outside its prefix"
+
+# With a screenshot, for whoever publishes one, the metadata is as valid.
+cmake -DTEMPLATE="$source/resources/resource.metainfo.xml.in" -DNEWS="$source/NEWS.md" \
+  -DSCREENSHOT_URL=https://example.org/resource/screenshot.png -DOUTPUT="$stage/with-screenshot.metainfo.xml" \
+  -P "$source/cmake/metainfo.cmake"
+[[ "$(xmllint --xpath 'count(//screenshot/image)' "$stage/with-screenshot.metainfo.xml")" == 1 ]] \
+  || fail "the metadata names no screenshot when given one"
+check_metainfo "$stage/with-screenshot.metainfo.xml"
 
 xmllint --noout "$source/resources/resource.manifest" || fail "the manifest is not well-formed"
 for file in leopard.ico resource.manifest; do
