@@ -74,8 +74,9 @@ void window_system::initialize()
 {
     if (fl_display)
         return;
-    fltk::start_warm_up();
+    // Before the warm-up thread starts: it reads the environment that this changes.
     fltk::begin_startup_notification();
+    fltk::start_warm_up();
     // Opening the display ourselves keeps FLTK from setting the locale from the
     // environment, which would make it parse the input method's Compose tables:
     // this program takes no text input, and Xft draws UTF-8 labels all the same.

@@ -15,6 +15,7 @@
 #include "label.h"
 #include "platform/window_system.h"
 #include "scale.h"
+#include "startup_notification.h"
 #include "warm_up.h"
 
 namespace fltk {
@@ -89,10 +90,20 @@ public:
 
     TErrorChoice run()
     {
-        show();
+        {
+            const StartupIdOnCreation startup_id(*this);
+            show();
+        }
         while (shown())
             Fl::wait();
         return m_choice;
+    }
+
+    // When start-up fails, this is the window a launcher waits for.
+    void flush() override
+    {
+        Fl_Window::flush();
+        complete_startup_notification(*this);
     }
 
     int handle(int event) override

@@ -15,9 +15,9 @@ constexpr const char* k_variable = "DESKTOP_STARTUP_ID";
 constexpr std::size_t k_message_piece = 20;
 
 struct StartupState {
-    std::optional<std::string> id;        // until "remove" is sent for it
-    const Fl_Window* creating = nullptr;  // the window whose show() is running
-    bool id_set = false;                  // on that window's X window
+    std::optional<std::string> id;       // until "remove" is sent for it
+    const Fl_Window* creating = nullptr; // the window whose show() is running
+    bool id_set = false;                 // on that window's X window
     int (*previous_after)(Display*) = nullptr;
 };
 

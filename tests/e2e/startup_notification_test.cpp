@@ -210,33 +210,46 @@ struct LaunchCase {
     friend void PrintTo(const LaunchCase& row, std::ostream* out) { *out << row.label; }
 };
 
-class StartedByLauncher : public testing::TestWithParam<LaunchCase> {
-protected:
-    static Program::Options options()
+// A program started as a launcher starts it, with the launcher listening and
+// the program's environment carrying the ID, when there is one.
+class Launch {
+public:
+    Launch(const char* path, const std::optional<std::string>& id)
+        : m_program(path, options(id))
     {
-        Program::Options options;
-        if (GetParam().id)
-            options.environment.push_back("DESKTOP_STARTUP_ID=" + *GetParam().id);
-        else
-            options.environment.emplace_back("DESKTOP_STARTUP_ID");
-        return options;
     }
 
     XServer m_server;
     Launcher m_launcher { m_server.display_name() };
-    Program m_program { RESOURCE_PROGRAM, [this] {
-                           Program::Options started = options();
-                           started.display = m_server.display_name();
-                           return started;
-                       }() };
+    Program m_program;
     XSession m_session { m_server.display_name() };
+
+private:
+    Program::Options options(const std::optional<std::string>& id) const
+    {
+        Program::Options options = on_display(m_server.display_name());
+        if (id)
+            options.environment.push_back("DESKTOP_STARTUP_ID=" + *id);
+        else
+            options.environment.emplace_back("DESKTOP_STARTUP_ID");
+        return options;
+    }
+};
+
+class StartedByLauncher : public testing::TestWithParam<LaunchCase>, protected Launch {
+protected:
+    StartedByLauncher()
+        : Launch(RESOURCE_PROGRAM, GetParam().id)
+    {
+    }
 };
 
 TEST_P(StartedByLauncher, WindowCarriesTheIdAndRemoveComesOnceAfterItMaps)
 {
     const std::optional<std::string>& id = GetParam().id;
     ASSERT_TRUE(m_launcher.serve_until([&] { return m_launcher.mapped(); }, Deadline(k_patience)))
-        << "the window never asked to be mapped; standard error:\n" << m_program.standard_error();
+        << "the window never asked to be mapped; standard error:\n"
+        << m_program.standard_error();
     const auto window = m_session.wait_for_window([&](WindowId w) { return m_session.title(w) == "Resource"; },
         Deadline(k_patience));
     ASSERT_TRUE(window);
@@ -273,6 +286,32 @@ INSTANTIATE_TEST_SUITE_P(Ids, StartedByLauncher,
         LaunchCase { "WithSpaceAndQuotes", R"(my launcher "one" 42_TIME7)" },
         LaunchCase { "WithBackslashLongerThanThreePieces", R"(C:\launch\er/\"x\" and a tail of more bytes_TIME99)" },
         LaunchCase { "NoLauncher", std::nullopt }));
+
+#ifdef RESOURCE_NO_FORM_FIXTURE
+// When start-up fails, the error dialog is the window the launcher hears of.
+TEST(StartupFailedAtLaunch, TheErrorDialogCarriesTheIdAndEndsTheLaunch)
+{
+    const std::string id = "launcher 7_TIME8";
+    Launch launch(RESOURCE_NO_FORM_FIXTURE, id);
+    Launcher& launcher = launch.m_launcher;
+    ASSERT_TRUE(launcher.serve_until([&] { return !launcher.messages().empty(); }, Deadline(k_patience)))
+        << "no startup message; standard error:\n"
+        << launch.m_program.standard_error();
+    launcher.catch_up();
+
+    ASSERT_EQ(launcher.ids_at_map_request().size(), 1U);
+    EXPECT_EQ(launcher.ids_at_map_request().begin()->second, id);
+    ASSERT_EQ(launcher.messages().size(), 1U);
+    EXPECT_TRUE(launcher.messages().front().after_map);
+    const auto message = parse_startup_message(launcher.messages().front().text);
+    ASSERT_TRUE(message) << launcher.messages().front().text;
+    EXPECT_EQ(message->type, "remove");
+    EXPECT_EQ(message->values, (std::map<std::string, std::string> { { "ID", id } }));
+
+    launch.m_session.request_close(launcher.ids_at_map_request().begin()->first);
+    EXPECT_EQ(launch.m_program.wait_for_exit(Deadline(k_patience)), ExitStatus::with_code(1));
+}
+#endif
 
 }
 }
