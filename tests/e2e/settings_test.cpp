@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -223,7 +222,7 @@ TEST_P(SettingsOfTheUser, AreKeptAndInForceWhenCopiesStartAtOnce)
         }
 
         const auto after = tree_of(m_home.path());
-        ASSERT_EQ(after, before) << "the home held before the copies started:\n"
+        ASSERT_TRUE(after == before) << "the home held before the copies started:\n"
                                  << describe(before) << "and after they ended:\n"
                                  << describe(after);
     }
