@@ -56,7 +56,7 @@ int options_group(Fl_Preferences& root)
 unsigned char* fltk_option_values();
 unsigned char& fltk_options_read();
 
-template <unsigned char (*Values)[Fl::OPTION_LAST], unsigned char* Read>
+template<unsigned char (*Values)[Fl::OPTION_LAST], unsigned char* Read>
 struct PrivateOptions {
     friend unsigned char* fltk_option_values() { return *Values; }
     friend unsigned char& fltk_options_read() { return *Read; }

@@ -109,7 +109,7 @@ std::map<std::string, std::string> tree_of(const fs::path& root)
 {
     std::map<std::string, std::string> tree;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        struct stat status { };
+        struct stat status {};
         if (lstat(entry.path().c_str(), &status) != 0)
             throw std::system_error(errno, std::generic_category(), "lstat " + entry.path().string());
         std::ostringstream state;
@@ -127,7 +127,7 @@ std::string describe(const std::map<std::string, std::string>& tree)
 {
     std::string text;
     for (const auto& [path, state] : tree)
-        text += "  " + path + ": " + state + "\n";
+        text.append("  ").append(path).append(": ").append(state).append("\n");
     return text.empty() ? "  nothing\n" : text;
 }
 
@@ -141,7 +141,7 @@ int focus_ring_dots(const Image& client)
 
 struct SettingsCase {
     const char* label;
-    const char* visible_focus;       // nullptr: no settings file at all
+    const char* visible_focus;      // nullptr: no settings file at all
     std::optional<bool> ring_drawn; // nothing: as the system-wide file has it
 
     friend void PrintTo(const SettingsCase& row, std::ostream* out) { *out << row.label; }
@@ -201,7 +201,8 @@ TEST_P(SettingsOfTheUser, AreKeptAndInForceWhenCopiesStartAtOnce)
             const auto window = session.wait_for_window(
                 [&](WindowId w) { return session.title(w) == "Resource" && session.process_id(w) == program.pid(); },
                 Deadline(k_patience));
-            ASSERT_TRUE(window) << "a copy opened no window; its standard error:\n" << program.standard_error();
+            ASSERT_TRUE(window) << "a copy opened no window; its standard error:\n"
+                                << program.standard_error();
             const auto drawn = session.wait_for_pixels(
                 *window, k_client, [](const Image& client) { return shows_button_alone(client); }, Deadline(k_patience));
             ASSERT_TRUE(drawn.matched) << "a copy never showed its button alone; other pixels in "
@@ -223,8 +224,8 @@ TEST_P(SettingsOfTheUser, AreKeptAndInForceWhenCopiesStartAtOnce)
 
         const auto after = tree_of(m_home.path());
         ASSERT_TRUE(after == before) << "the home held before the copies started:\n"
-                                 << describe(before) << "and after they ended:\n"
-                                 << describe(after);
+                                     << describe(before) << "and after they ended:\n"
+                                     << describe(after);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/fltk/fltk_options.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,7 +11,6 @@
 
 #include <FL/Fl_Preferences.H>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include "label_name.h"
 
