@@ -52,7 +52,8 @@ int options_group(Fl_Preferences& root)
 // FLTK keeps the options and the mark that it has read them in private members
 // of Fl. An explicit instantiation may name private members, so this template,
 // instantiated once below, is how the backend reaches them; the friends it
-// defines are the only way to use it.
+// defines are the only way to use it. The compiler checks the names and types
+// against FLTK's header, so a FLTK without them stops this from building.
 unsigned char* fltk_option_values();
 unsigned char& fltk_options_read();
 
