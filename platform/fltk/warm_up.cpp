@@ -3,8 +3,9 @@
 #include <system_error>
 #include <thread>
 
-#include <FL/Fl.H>
 #include <fontconfig/fontconfig.h>
+
+#include "fltk_options.h"
 
 namespace fltk {
 
@@ -12,9 +13,8 @@ namespace {
 
 // The first match makes fontconfig read its configuration and font caches,
 // nearly half of the instructions of a whole start; the match after it, the
-// one Xft makes for the first label, is then cheap. FLTK reads (and rewrites)
-// its option files the first time an option is asked for, which a focused
-// button does; the answer is kept, so asking here moves that work too.
+// one Xft makes for the first label, is then cheap. FLTK's options are read
+// here too, before a focused button or anything else asks FLTK for one.
 void warm_up()
 {
     if (FcInit() == FcTrue) {
@@ -27,7 +27,7 @@ void warm_up()
             FcPatternDestroy(pattern);
         }
     }
-    (void)Fl::option(Fl::OPTION_VISIBLE_FOCUS);
+    load_options();
 }
 
 class WarmUp {
