@@ -20,12 +20,19 @@ constexpr auto k_address_patience = 5s;
 
 constexpr std::string_view k_unreachable = "resource: accessibility is on, but the accessibility bus cannot be reached\n";
 
+// When the fake bus begins to accept connections.
+enum class Serves {
+    at_once,
+    later, // once its queue has been full for a while
+    never,
+};
+
 struct HungCase {
     const char* name;
-    bool forced_on;          // RESOURCE_ACCESSIBILITY=1: the program asks where the accessibility bus is
-    bool serves;             // once the queue has been full for a while; otherwise never
-    const char* awaited;     // the method the program asks once served; nothing: none awaited
-    bool says_unreachable;   // the one line on standard error
+    bool forced_on;        // RESOURCE_ACCESSIBILITY=1: the program asks where the accessibility bus is
+    Serves serves;
+    const char* awaited;   // the method the program asks once served; nothing: none awaited
+    bool says_unreachable; // the one line on standard error
 };
 
 std::ostream& operator<<(std::ostream& out, const HungCase& row)
@@ -35,13 +42,20 @@ std::ostream& operator<<(std::ostream& out, const HungCase& row)
 
 // Made before the program, which is given its address.
 struct FakeBusFirst {
+    explicit FakeBusFirst(Serves serves)
+    {
+        if (serves == Serves::at_once)
+            m_bus.serve();
+    }
+
     FakeBus m_bus;
 };
 
 class HungSessionBus : public FakeBusFirst, public ProgramOnXvfb, public testing::WithParamInterface<HungCase> {
 protected:
     HungSessionBus()
-        : ProgramOnXvfb(RESOURCE_PROGRAM, environment(), "", k_unscaled)
+        : FakeBusFirst(GetParam().serves)
+        , ProgramOnXvfb(RESOURCE_PROGRAM, environment(), "", k_unscaled)
     {
     }
 
@@ -82,9 +96,11 @@ protected:
 TEST_P(HungSessionBus, NeverHoldsTheWindow)
 {
     const HungCase& row = GetParam();
-    ASSERT_TRUE(m_bus.queue_full()) << "the fake bus's queue has room";
-    ASSERT_TRUE(keep_answering([] { return false; }, Deadline(k_queue_full_for))) << late();
-    if (row.serves)
+    if (row.serves != Serves::at_once) {
+        ASSERT_TRUE(m_bus.queue_full()) << "the fake bus's queue has room";
+        ASSERT_TRUE(keep_answering([] { return false; }, Deadline(k_queue_full_for))) << late();
+    }
+    if (row.serves == Serves::later)
         m_bus.serve();
     // Waiting a little for the bus between two pings spaces them out.
     const auto finished = [&] {
@@ -106,11 +122,11 @@ TEST_P(HungSessionBus, NeverHoldsTheWindow)
 INSTANTIATE_TEST_SUITE_P(Buses, HungSessionBus,
     testing::Values(
         // The session is asked whether to turn accessibility on once the bus accepts.
-        HungCase { "QueueFullThenServing", false, true, "GetAll", false },
+        HungCase { "QueueFullThenServing", false, Serves::later, "GetAll", false },
         // The launcher never says where the accessibility bus is.
-        HungCase { "AddressNeverAnswered", true, true, "GetAddress", true },
+        HungCase { "AddressNeverAnswered", true, Serves::at_once, "GetAddress", true },
         // Nor can it be asked: the bus never accepts.
-        HungCase { "AddressNeverAsked", true, false, nullptr, true }),
+        HungCase { "AddressNeverAsked", true, Serves::never, nullptr, true }),
     [](const testing::TestParamInfo<HungCase>& row) { return std::string(row.param.name); });
 
 }
