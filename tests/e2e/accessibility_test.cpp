@@ -389,6 +389,109 @@ TEST_F(AccessibleTree, TheButtonsClickActionShowsThePictureAndTheImageTakesItsSi
     EXPECT_EQ(*status, ExitStatus::with_code(0)) << m_program.standard_error();
 }
 
+TEST_F(AccessibleTree, GivesExtentsRelativeToTheWindowAndToTheParent)
+{
+    const Rect client = m_session.geometry(m_window);
+    const Rect image_bounds { 0, 0, 176, 154 };
+    const struct {
+        const char* what;
+        const at_spi::Accessible& object;
+        Rect in_window;
+        Rect in_parent;
+    } rows[] = {
+        // The frame's parent is the application, which has no place: the
+        // frame's place in it is its place on the screen.
+        { "frame", *m_frame, { 0, 0, client.width, client.height }, client },
+        { "button", *m_button, k_button, k_button },
+        { "image", *m_image, image_bounds, image_bounds },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.object.extents(at_spi::Coordinates::window), row.in_window);
+        EXPECT_EQ(row.object.extents(at_spi::Coordinates::parent), row.in_parent);
+    }
+}
+
+// A client may send any number for a coordinate type. Those that are none are
+// answered as ATK answers what it cannot tell (-1), by a program that goes on
+// answering the rest.
+TEST_F(AccessibleTree, AnswersCoordinateTypesThatAreNone)
+{
+    const Point inside_button { m_origin.x + k_button_centre.x, m_origin.y + k_button_centre.y };
+    const std::vector<long> none { -1, -1 };
+    const std::vector<long> no_box { -1, -1, -1, -1 };
+    const struct {
+        const at_spi::Accessible& object;
+        const char* interface;
+        const char* method;
+        std::vector<int> numbers;
+        std::vector<long> answer;
+    } calls[] = {
+        { *m_button, "org.a11y.atspi.Component", "GetExtents", {}, no_box },
+        { *m_button, "org.a11y.atspi.Component", "GetPosition", {}, none },
+        { *m_button, "org.a11y.atspi.Component", "Contains", { inside_button.x, inside_button.y }, { 0 } },
+        { *m_frame, "org.a11y.atspi.Component", "GetAccessibleAtPoint", { inside_button.x, inside_button.y }, {} },
+        { *m_image, "org.a11y.atspi.Image", "GetImagePosition", {}, none },
+        // The picture's size, 0 x 0 before a load, is known in any coordinates.
+        { *m_image, "org.a11y.atspi.Image", "GetImageExtents", {}, { -1, -1, 0, 0 } },
+    };
+    for (const unsigned type : { 3U, 99U, 0x80000000U, 0xFFFFFFFFU }) {
+        for (const auto& call : calls) {
+            SCOPED_TRACE(std::string(call.method) + " with coordinate type " + std::to_string(type));
+            std::vector<long> answer;
+            ASSERT_NO_THROW(answer = call.object.call_with_coordinates(call.interface, call.method, call.numbers, type))
+                << "standard error:\n"
+                << m_program.standard_error();
+            EXPECT_EQ(answer, call.answer);
+        }
+    }
+    EXPECT_EQ(m_button->extents(), offset(k_button, m_origin));
+    EXPECT_TRUE(m_program.running());
+}
+
+// The log is made before the program starts, so that the program's bridge
+// knows from the start that the frame's activations are listened for.
+struct FrameEventsFirst {
+    at_spi::EventLog m_events { { "window:activate", "window:deactivate" } };
+};
+
+class FrameEvents : public FrameEventsFirst, public AccessibleTree {};
+
+TEST_F(FrameEvents, TellActivationAndDeactivationEachTimeTheyHappen)
+{
+    FocusGiver focus(m_server.display_name());
+    const auto active_is = [&](bool active) {
+        return at_spi::wait_until([&] { return m_frame->states().contains("active") == active; }, Deadline(k_patience));
+    };
+    focus.give_to(0);
+    ASSERT_TRUE(active_is(false)) << "the frame stays active with no window focused";
+    // Whatever the program told before its frame was inactive has come by now,
+    // ahead of the answer that said so.
+    m_events.clear();
+
+    const auto wait_for_events = [&](std::size_t count) {
+        return at_spi::wait_until([&] { return m_events.events().size() >= count; }, Deadline(k_patience));
+    };
+    focus.give_to(m_window);
+    ASSERT_TRUE(active_is(true));
+    EXPECT_TRUE(wait_for_events(1)) << "no event when the frame became active";
+    // A change of place changes no state.
+    const Rect moved = offset(m_session.geometry(m_window), { 8, 8 });
+    m_session.move_resize(m_window, moved);
+    ASSERT_TRUE(m_session.wait_for_geometry(m_window, moved, Deadline(k_patience)));
+    EXPECT_TRUE(at_spi::wait_until([&] { return m_frame->extents() == moved; }, Deadline(k_patience)));
+    focus.give_to(0);
+    ASSERT_TRUE(active_is(false));
+    EXPECT_TRUE(wait_for_events(2)) << "no event when the frame stopped being active";
+    // Events come in the order told, so one told in between came before the last.
+    std::vector<std::string> told;
+    for (const at_spi::EventLog::Event& event : m_events.events()) {
+        EXPECT_TRUE(event.source == *m_frame) << event.type << " from " << event.source;
+        told.push_back(event.type);
+    }
+    EXPECT_EQ(told, (std::vector<std::string> { "window:activate", "window:deactivate" }));
+}
+
 // Whether the program comes onto the bus, by what the session says.
 struct SwitchCase {
     Session session;
@@ -485,7 +588,7 @@ protected:
     static Session forced_on() { return { "forced on", false, false, "1" }; }
 };
 
-TEST_F(ErrorInTheClickAction, ReachesTheErrorDialog)
+TEST_F(ErrorInTheClickAction, ReachesTheErrorDialogAfterWhichTheProgramGoesOn)
 {
     FoundWindow found;
     ASSERT_NO_FATAL_FAILURE(find_window(m_program, found));
@@ -498,6 +601,20 @@ TEST_F(ErrorInTheClickAction, ReachesTheErrorDialog)
     EXPECT_EQ(m_session.title(*dialog), "Resource");
     EXPECT_EQ(found.frame->name(), "Resource") << "the program does not answer while its dialog shows";
     EXPECT_EQ(found.frame->children().size(), 2u) << "the program does not answer while its dialog shows";
+
+    // The dialog for an error the program survives: its first choice goes on.
+    const Rect area = m_session.geometry(*dialog);
+    m_session.move_pointer(*dialog, { area.width / 2, area.height / 2 });
+    m_session.press_keys({ "Return" });
+    ASSERT_TRUE(m_session.wait_until_gone(*dialog, Deadline(k_patience))) << "going on did not close the dialog";
+    settle();
+    ASSERT_TRUE(m_program.running()) << "the program ended when told to go on: " << m_program.standard_error();
+    EXPECT_EQ(found.frame->children().size(), 2u);
+
+    m_session.request_close(m_window);
+    const auto status = m_program.wait_for_exit(Deadline(k_patience));
+    ASSERT_TRUE(status) << "the program still runs after being asked to close";
+    EXPECT_EQ(*status, ExitStatus::with_code(0)) << m_program.standard_error();
 }
 
 // The harness itself: the desktop libatspi sees is the private session's,
