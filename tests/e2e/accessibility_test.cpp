@@ -13,6 +13,7 @@
 #include "at_spi.h"
 #include "resource_fixture.h"
 #include "session_bus.h"
+#include "stand_in_launcher.h"
 
 // Last: Xlib's macros would clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -571,6 +572,73 @@ TEST_F(ScreenReaderStartedLater, BringsTheProgramOntoTheBusAndItsButtonWorks)
     EXPECT_EQ(found.controls[0].name(), "Загрузить");
     found.controls[0].do_action(0);
     ASSERT_NO_FATAL_FAILURE(expect_picture_shown());
+}
+
+// The program on a session bus of the test's own, where the test plays the
+// launcher: it owns org.a11y.Bus from the start, says accessibility is off,
+// and gives the private session's accessibility bus as the address.
+struct StandInFirst {
+    StandInFirst()
+    {
+        m_launcher.take_name();
+    }
+
+    StandInLauncher m_launcher { g_bus->accessibility_bus_address() };
+};
+
+class StandInSession : public StandInFirst, public ProgramOnXvfb {
+protected:
+    StandInSession()
+        : ProgramOnXvfb(RESOURCE_PROGRAM,
+            { "DBUS_SESSION_BUS_ADDRESS=" + m_launcher.address(), "AT_SPI_BUS_ADDRESS", "RESOURCE_ACCESSIBILITY", "NO_AT_BRIDGE" }, "",
+            k_unscaled)
+    {
+    }
+
+    // The program's first question, answered no; the name it asked from.
+    std::string first_question()
+    {
+        EXPECT_TRUE(m_launcher.wait_for_status_questions(1, Deadline(k_patience))) << "the program never asked the launcher";
+        const std::vector<std::string> asked = m_launcher.status_questions();
+        return asked.empty() ? std::string() : asked.front();
+    }
+
+    // The launcher ends and starts again; the program, told of it, asks again.
+    void restart_launcher()
+    {
+        m_launcher.drop_name();
+        m_launcher.take_name();
+    }
+};
+
+TEST_F(StandInSession, OnlyTheLaunchersOwnSignalsTurnAccessibilityOn)
+{
+    const std::string program = first_question();
+    ASSERT_FALSE(program.empty());
+    // Any client may send a signal to all, or to one client, that looks like the launcher's.
+    m_launcher.send_status_change_from_another("");
+    m_launcher.send_status_change_from_another(program);
+    // Word of the launcher's restart reaches the program after those signals;
+    // its question after that shows it read them and listens still.
+    restart_launcher();
+    EXPECT_TRUE(m_launcher.wait_for_status_questions(2, Deadline(k_patience)))
+        << "the program stopped listening after another client's signal";
+    EXPECT_EQ(m_launcher.address_questions(), std::vector<std::string> {}) << "the program turned accessibility on";
+    EXPECT_FALSE(at_spi::application_of(m_program.pid())) << "the program is on the desktop";
+}
+
+TEST_F(StandInSession, ALauncherStartedAfterTheQuestionIsAskedAgainAndItsAnswerTaken)
+{
+    ASSERT_FALSE(first_question().empty());
+    m_launcher.drop_name();
+    m_launcher.set_enabled(true);
+    m_launcher.take_name();
+    ASSERT_TRUE(m_launcher.wait_for_status_questions(2, Deadline(k_patience)))
+        << "the program did not ask again when the launcher started";
+    EXPECT_TRUE(at_spi::wait_for_application(m_program.pid(), Deadline(k_patience)))
+        << "the program never came onto the desktop; its standard error:\n"
+        << m_program.standard_error();
+    EXPECT_EQ(m_launcher.address_questions().size(), 1u) << "the accessibility bus's address, asked of the launcher";
 }
 
 // The click action runs the handler through the application's dispatch, as a
