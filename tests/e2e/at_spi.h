@@ -14,8 +14,8 @@
 #include "x_session.h"
 
 // libatspi's type, declared here so that tests see none of GLib's headers.
-struct _AtspiAccessible; // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): libatspi's own name for AtspiAccessible
-struct _AtspiEvent; // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): libatspi's own name for AtspiEvent
+struct _AtspiAccessible;    // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): libatspi's own name for AtspiAccessible
+struct _AtspiEvent;         // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): libatspi's own name for AtspiEvent
 struct _AtspiEventListener; // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): libatspi's own name for AtspiEventListener
 
 // A thin client of AT-SPI over libatspi, as a screen reader sees the desktop.

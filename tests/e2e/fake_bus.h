@@ -43,7 +43,7 @@ private:
     std::string m_address;
     int m_listener = -1;
     std::vector<int> m_fillers; // this process's own connections, which fill the queue
-    int m_wake[2] = { -1, -1 };  // a pipe that wakes the thread to serve or to end
+    int m_wake[2] = { -1, -1 }; // a pipe that wakes the thread to serve or to end
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_called;
     std::vector<std::string> m_calls;

@@ -29,7 +29,7 @@ enum class Serves {
 
 struct HungCase {
     const char* name;
-    bool forced_on;        // RESOURCE_ACCESSIBILITY=1: the program asks where the accessibility bus is
+    bool forced_on; // RESOURCE_ACCESSIBILITY=1: the program asks where the accessibility bus is
     Serves serves;
     const char* awaited;   // the method the program asks once served; nothing: none awaited
     bool says_unreachable; // the one line on standard error
