@@ -58,7 +58,8 @@ void AccessibilityBusQuestion::timed_out(void* data)
 void AccessibilityBusQuestion::answer(std::optional<std::string> address)
 {
     Fl::remove_timeout(timed_out, this);
-    m_connection->close();
+    if (m_connection)
+        m_connection->close();
     if (address && address->empty())
         address.reset();
     if (m_answered)

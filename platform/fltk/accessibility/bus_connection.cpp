@@ -88,7 +88,7 @@ std::uint32_t BusConnection::call(const dbus::Call& call)
         return serial;
     m_output += dbus::method_call(serial, call);
     if (m_step == Step::connected)
-        flush();
+        watch_writes();
     return serial;
 }
 
@@ -102,6 +102,7 @@ void BusConnection::close() noexcept
     ::close(m_socket);
     m_socket = -1;
     m_step = Step::closed;
+    m_watching_writes = false;
     m_output.clear();
     m_input.clear();
 }
@@ -132,7 +133,7 @@ bool BusConnection::try_connect()
         return false;
     m_step = Step::connected;
     Fl::add_fd(m_socket, FL_READ, readable, this);
-    flush();
+    watch_writes();
     return true;
 }
 
@@ -143,12 +144,21 @@ void BusConnection::retry(void* data)
         connection.lose();
 }
 
+// Everything is written from the event loop, so that no listener hears of a
+// lost bus while its own call to this connection is still running.
+void BusConnection::watch_writes()
+{
+    if (!m_watching_writes)
+        Fl::add_fd(m_socket, FL_WRITE, writable, this);
+    m_watching_writes = true;
+}
+
 void BusConnection::writable(int, void* data)
 {
     static_cast<BusConnection*>(data)->flush();
 }
 
-// Writes what the socket takes now; the rest when it is writable again.
+// Writes what the socket takes now; watched for writes until all is written.
 void BusConnection::flush()
 {
     while (!m_output.empty()) {
@@ -160,12 +170,8 @@ void BusConnection::flush()
         const int failure = written < 0 ? errno : 0;
         if (failure == EINTR)
             continue;
-        if (failure == EAGAIN || failure == EWOULDBLOCK || failure == EINPROGRESS) {
-            if (!m_watching_writes)
-                Fl::add_fd(m_socket, FL_WRITE, writable, this);
-            m_watching_writes = true;
-            return;
-        }
+        if (failure == EAGAIN || failure == EWOULDBLOCK || failure == EINPROGRESS)
+            return; // the rest when the socket is writable again
         lose();
         return;
     }

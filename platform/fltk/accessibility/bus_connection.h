@@ -41,8 +41,8 @@ public:
     BusConnection(const BusConnection&) = delete;
     BusConnection& operator=(const BusConnection&) = delete;
 
-    // Sends the call once the bus takes it, after those sent before; returns
-    // its serial, which the answer names.
+    // Sends the call from the event loop once the bus takes it, after those
+    // sent before; returns its serial, which the answer names.
     std::uint32_t call(const dbus::Call& call);
 
     // Nothing more is sent or reaches the listener.
@@ -60,6 +60,7 @@ private:
     static void retry(void* data);
     static void readable(int fd, void* data);
     static void writable(int fd, void* data);
+    void watch_writes();
     void flush();
     void read();
     bool take_input();
