@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "at_spi.h"
+#include "fake_bus.h"
 #include "resource_fixture.h"
 #include "session_bus.h"
 #include "stand_in_launcher.h"
@@ -640,6 +641,67 @@ TEST_F(StandInSession, ALauncherStartedAfterTheQuestionIsAskedAgainAndItsAnswerT
         << m_program.standard_error();
     EXPECT_EQ(m_launcher.address_questions().size(), 1u) << "the accessibility bus's address, asked of the launcher";
 }
+
+// Where the accessibility bus is known beforehand, from the environment or the
+// root window as the bridge would find it, the program asks no one: where
+// there is a session bus, it never accepts.
+struct KnownBusCase {
+    const char* name;
+    bool in_environment; // AT_SPI_BUS_ADDRESS; otherwise the root window's AT_SPI_BUS
+    bool forced_on;      // RESOURCE_ACCESSIBILITY=1; otherwise there is no session bus at all
+};
+
+std::ostream& operator<<(std::ostream& out, const KnownBusCase& row)
+{
+    return out << row.name;
+}
+
+struct KnownBusFirst {
+    FakeBus m_hung_bus;
+    std::string m_accessibility_bus = g_bus->accessibility_bus_address();
+};
+
+class KnownAccessibilityBus : public KnownBusFirst, public ProgramOnXvfb, public testing::WithParamInterface<KnownBusCase> {
+protected:
+    KnownAccessibilityBus()
+        : ProgramOnXvfb(RESOURCE_PROGRAM, environment(), "", k_unscaled, root_texts())
+    {
+    }
+
+    std::vector<std::string> environment() const
+    {
+        const KnownBusCase& row = GetParam();
+        std::vector<std::string> changes { "NO_AT_BRIDGE", "XDG_RUNTIME_DIR",
+            row.in_environment ? "AT_SPI_BUS_ADDRESS=" + m_accessibility_bus : "AT_SPI_BUS_ADDRESS" };
+        if (row.forced_on) {
+            changes.insert(changes.end(), { "RESOURCE_ACCESSIBILITY=1", "DBUS_SESSION_BUS_ADDRESS=" + m_hung_bus.address() });
+        } else {
+            changes.insert(changes.end(), { "RESOURCE_ACCESSIBILITY", "DBUS_SESSION_BUS_ADDRESS" });
+        }
+        return changes;
+    }
+
+    std::vector<std::pair<std::string, std::string>> root_texts() const
+    {
+        if (GetParam().in_environment)
+            return {};
+        return { { "AT_SPI_BUS", m_accessibility_bus } };
+    }
+};
+
+TEST_P(KnownAccessibilityBus, IsUsedWithoutAskingTheSessionBus)
+{
+    EXPECT_TRUE(at_spi::wait_for_application(m_program.pid(), Deadline(k_patience)))
+        << "the program never came onto the desktop; its standard error:\n"
+        << m_program.standard_error();
+    EXPECT_EQ(m_program.standard_error().find("cannot be reached"), std::string::npos) << m_program.standard_error();
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, KnownAccessibilityBus,
+    testing::Values(KnownBusCase { "InTheEnvironment", true, true }, KnownBusCase { "OnTheRootWindow", false, true },
+        KnownBusCase { "OnTheRootWindowWithNoSessionBus", false, false }),
+    [](const testing::TestParamInfo<KnownBusCase>& row) { return std::string(row.param.name); });
 
 // The click action runs the handler through the application's dispatch, as a
 // mouse click does: the error it raises reaches the error dialog. The handler
