@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include <atspi/atspi.h>
 
@@ -332,8 +333,8 @@ bool Accessible::operator==(const Accessible& other) const
     return name_of(mine) == name_of(theirs) && std::string(mine->path ? mine->path : "") == (theirs->path ? theirs->path : "");
 }
 
-EventLog::EventLog(const std::vector<std::string>& types)
-    : m_types(types)
+EventLog::EventLog(std::vector<std::string> types)
+    : m_types(std::move(types))
     , m_listener(atspi_event_listener_new(on_event, this, nullptr))
 {
     connect();

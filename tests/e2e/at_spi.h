@@ -94,7 +94,7 @@ private:
 // has asked for, and learns of them as it starts: make the log first.
 class EventLog {
 public:
-    explicit EventLog(const std::vector<std::string>& types);
+    explicit EventLog(std::vector<std::string> types);
     ~EventLog();
     EventLog(const EventLog&) = delete;
     EventLog& operator=(const EventLog&) = delete;
