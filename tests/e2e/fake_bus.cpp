@@ -144,6 +144,12 @@ bool FakeBus::wait_for_call(const std::string& member, const Deadline& deadline)
         [&] { return std::find(m_calls.begin(), m_calls.end(), member) != m_calls.end(); });
 }
 
+bool FakeBus::wait_for_calls_beyond(std::size_t seen, const Deadline& deadline) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_called.wait_for(lock, std::chrono::milliseconds(deadline.remaining_ms()), [&] { return m_calls.size() > seen; });
+}
+
 std::vector<std::string> FakeBus::calls() const
 {
     const std::lock_guard lock(m_mutex);

@@ -32,6 +32,8 @@ public:
 
     // Waits until some client has called `member`.
     bool wait_for_call(const std::string& member, const Deadline& deadline) const;
+    // Waits until more than `seen` calls have been made in all.
+    bool wait_for_calls_beyond(std::size_t seen, const Deadline& deadline) const;
     // The members called so far, in order.
     std::vector<std::string> calls() const;
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@ namespace {
 // A window manager takes a client that leaves a ping unanswered this long for
 // one that hangs.
 constexpr auto k_ping_answer = 100ms;
+constexpr auto k_ping_spacing = 10ms;
 // Long enough for the program to have tried the full queue many times over.
 constexpr auto k_queue_full_for = 1s;
 // The program waits this long for the accessibility bus's address, then says so.
@@ -77,6 +79,9 @@ protected:
                 return false;
             }
             ++m_pings;
+            // Between two pings, a moment watching the bus; a window manager
+            // does not ping back to back either.
+            m_bus.wait_for_calls_beyond(m_bus.calls().size(), Deadline(k_ping_spacing));
         }
         return true;
     }
@@ -102,9 +107,10 @@ TEST_P(HungSessionBus, NeverHoldsTheWindow)
     }
     if (row.serves == Serves::later)
         m_bus.serve();
-    // Waiting a little for the bus between two pings spaces them out.
     const auto finished = [&] {
-        return (row.awaited == nullptr || m_bus.wait_for_call(row.awaited, Deadline(10ms))) && (!row.says_unreachable || said_unreachable());
+        const std::vector<std::string> calls = m_bus.calls();
+        return (row.awaited == nullptr || std::find(calls.begin(), calls.end(), row.awaited) != calls.end())
+            && (!row.says_unreachable || said_unreachable());
     };
     ASSERT_TRUE(keep_answering(finished, Deadline(k_address_patience + k_patience))) << late();
     ASSERT_TRUE(finished()) << "the bus was asked " << testing::PrintToString(m_bus.calls()) << "; standard error:\n"
