@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "at_spi.h"
+#include "fake_bus.h"
 #include "resource_fixture.h"
 #include "session_bus.h"
+#include "stand_in_launcher.h"
 
 // Last: Xlib's macros would clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -389,6 +391,109 @@ TEST_F(AccessibleTree, TheButtonsClickActionShowsThePictureAndTheImageTakesItsSi
     EXPECT_EQ(*status, ExitStatus::with_code(0)) << m_program.standard_error();
 }
 
+TEST_F(AccessibleTree, GivesExtentsRelativeToTheWindowAndToTheParent)
+{
+    const Rect client = m_session.geometry(m_window);
+    const Rect image_bounds { 0, 0, 176, 154 };
+    const struct {
+        const char* what;
+        const at_spi::Accessible& object;
+        Rect in_window;
+        Rect in_parent;
+    } rows[] = {
+        // The frame's parent is the application, which has no place: the
+        // frame's place in it is its place on the screen.
+        { "frame", *m_frame, { 0, 0, client.width, client.height }, client },
+        { "button", *m_button, k_button, k_button },
+        { "image", *m_image, image_bounds, image_bounds },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.object.extents(at_spi::Coordinates::window), row.in_window);
+        EXPECT_EQ(row.object.extents(at_spi::Coordinates::parent), row.in_parent);
+    }
+}
+
+// A client may send any number for a coordinate type. Those that are none are
+// answered as ATK answers what it cannot tell (-1), by a program that goes on
+// answering the rest.
+TEST_F(AccessibleTree, AnswersCoordinateTypesThatAreNone)
+{
+    const Point inside_button { m_origin.x + k_button_centre.x, m_origin.y + k_button_centre.y };
+    const std::vector<long> none { -1, -1 };
+    const std::vector<long> no_box { -1, -1, -1, -1 };
+    const struct {
+        const at_spi::Accessible& object;
+        const char* interface;
+        const char* method;
+        std::vector<int> numbers;
+        std::vector<long> answer;
+    } calls[] = {
+        { *m_button, "org.a11y.atspi.Component", "GetExtents", {}, no_box },
+        { *m_button, "org.a11y.atspi.Component", "GetPosition", {}, none },
+        { *m_button, "org.a11y.atspi.Component", "Contains", { inside_button.x, inside_button.y }, { 0 } },
+        { *m_frame, "org.a11y.atspi.Component", "GetAccessibleAtPoint", { inside_button.x, inside_button.y }, {} },
+        { *m_image, "org.a11y.atspi.Image", "GetImagePosition", {}, none },
+        // The picture's size, 0 x 0 before a load, is known in any coordinates.
+        { *m_image, "org.a11y.atspi.Image", "GetImageExtents", {}, { -1, -1, 0, 0 } },
+    };
+    for (const unsigned type : { 3U, 99U, 0x80000000U, 0xFFFFFFFFU }) {
+        for (const auto& call : calls) {
+            SCOPED_TRACE(std::string(call.method) + " with coordinate type " + std::to_string(type));
+            std::vector<long> answer;
+            ASSERT_NO_THROW(answer = call.object.call_with_coordinates(call.interface, call.method, call.numbers, type))
+                << "standard error:\n"
+                << m_program.standard_error();
+            EXPECT_EQ(answer, call.answer);
+        }
+    }
+    EXPECT_EQ(m_button->extents(), offset(k_button, m_origin));
+    EXPECT_TRUE(m_program.running());
+}
+
+// The log is made before the program starts, so that the program's bridge
+// knows from the start that the frame's activations are listened for.
+struct FrameEventsFirst {
+    at_spi::EventLog m_events { { "window:activate", "window:deactivate" } };
+};
+
+class FrameEvents : public FrameEventsFirst, public AccessibleTree {};
+
+TEST_F(FrameEvents, TellActivationAndDeactivationEachTimeTheyHappen)
+{
+    FocusGiver focus(m_server.display_name());
+    const auto active_is = [&](bool active) {
+        return at_spi::wait_until([&] { return m_frame->states().contains("active") == active; }, Deadline(k_patience));
+    };
+    focus.give_to(0);
+    ASSERT_TRUE(active_is(false)) << "the frame stays active with no window focused";
+    // Whatever the program told before its frame was inactive has come by now,
+    // ahead of the answer that said so.
+    m_events.clear();
+
+    const auto wait_for_events = [&](std::size_t count) {
+        return at_spi::wait_until([&] { return m_events.events().size() >= count; }, Deadline(k_patience));
+    };
+    focus.give_to(m_window);
+    ASSERT_TRUE(active_is(true));
+    EXPECT_TRUE(wait_for_events(1)) << "no event when the frame became active";
+    // A change of place changes no state.
+    const Rect moved = offset(m_session.geometry(m_window), { 8, 8 });
+    m_session.move_resize(m_window, moved);
+    ASSERT_TRUE(m_session.wait_for_geometry(m_window, moved, Deadline(k_patience)));
+    EXPECT_TRUE(at_spi::wait_until([&] { return m_frame->extents() == moved; }, Deadline(k_patience)));
+    focus.give_to(0);
+    ASSERT_TRUE(active_is(false));
+    EXPECT_TRUE(wait_for_events(2)) << "no event when the frame stopped being active";
+    // Events come in the order told, so one told in between came before the last.
+    std::vector<std::string> told;
+    for (const at_spi::EventLog::Event& event : m_events.events()) {
+        EXPECT_TRUE(event.source == *m_frame) << event.type << " from " << event.source;
+        told.push_back(event.type);
+    }
+    EXPECT_EQ(told, (std::vector<std::string> { "window:activate", "window:deactivate" }));
+}
+
 // Whether the program comes onto the bus, by what the session says.
 struct SwitchCase {
     Session session;
@@ -470,6 +575,134 @@ TEST_F(ScreenReaderStartedLater, BringsTheProgramOntoTheBusAndItsButtonWorks)
     ASSERT_NO_FATAL_FAILURE(expect_picture_shown());
 }
 
+// The program on a session bus of the test's own, where the test plays the
+// launcher: it owns org.a11y.Bus from the start, says accessibility is off,
+// and gives the private session's accessibility bus as the address.
+struct StandInFirst {
+    StandInFirst()
+    {
+        m_launcher.take_name();
+    }
+
+    StandInLauncher m_launcher { g_bus->accessibility_bus_address() };
+};
+
+class StandInSession : public StandInFirst, public ProgramOnXvfb {
+protected:
+    StandInSession()
+        : ProgramOnXvfb(RESOURCE_PROGRAM,
+            { "DBUS_SESSION_BUS_ADDRESS=" + m_launcher.address(), "AT_SPI_BUS_ADDRESS", "RESOURCE_ACCESSIBILITY", "NO_AT_BRIDGE" }, "",
+            k_unscaled)
+    {
+    }
+
+    // The program's first question, answered no; the name it asked from.
+    std::string first_question()
+    {
+        EXPECT_TRUE(m_launcher.wait_for_status_questions(1, Deadline(k_patience))) << "the program never asked the launcher";
+        const std::vector<std::string> asked = m_launcher.status_questions();
+        return asked.empty() ? std::string() : asked.front();
+    }
+
+    // The launcher ends and starts again; the program, told of it, asks again.
+    void restart_launcher()
+    {
+        m_launcher.drop_name();
+        m_launcher.take_name();
+    }
+};
+
+TEST_F(StandInSession, OnlyTheLaunchersOwnSignalsTurnAccessibilityOn)
+{
+    const std::string program = first_question();
+    ASSERT_FALSE(program.empty());
+    // Any client may send a signal to all, or to one client, that looks like the launcher's.
+    m_launcher.send_status_change_from_another("");
+    m_launcher.send_status_change_from_another(program);
+    // Word of the launcher's restart reaches the program after those signals;
+    // its question after that shows it read them and listens still.
+    restart_launcher();
+    EXPECT_TRUE(m_launcher.wait_for_status_questions(2, Deadline(k_patience)))
+        << "the program stopped listening after another client's signal";
+    EXPECT_EQ(m_launcher.address_questions(), std::vector<std::string> {}) << "the program turned accessibility on";
+    EXPECT_FALSE(at_spi::application_of(m_program.pid())) << "the program is on the desktop";
+}
+
+TEST_F(StandInSession, ALauncherStartedAfterTheQuestionIsAskedAgainAndItsAnswerTaken)
+{
+    ASSERT_FALSE(first_question().empty());
+    m_launcher.drop_name();
+    m_launcher.set_enabled(true);
+    m_launcher.take_name();
+    ASSERT_TRUE(m_launcher.wait_for_status_questions(2, Deadline(k_patience)))
+        << "the program did not ask again when the launcher started";
+    EXPECT_TRUE(at_spi::wait_for_application(m_program.pid(), Deadline(k_patience)))
+        << "the program never came onto the desktop; its standard error:\n"
+        << m_program.standard_error();
+    EXPECT_EQ(m_launcher.address_questions().size(), 1u) << "the accessibility bus's address, asked of the launcher";
+}
+
+// Where the accessibility bus is known beforehand, from the environment or the
+// root window as the bridge would find it, the program asks no one: where
+// there is a session bus, it never accepts.
+struct KnownBusCase {
+    const char* name;
+    bool in_environment; // AT_SPI_BUS_ADDRESS; otherwise the root window's AT_SPI_BUS
+    bool forced_on;      // RESOURCE_ACCESSIBILITY=1; otherwise there is no session bus at all
+};
+
+std::ostream& operator<<(std::ostream& out, const KnownBusCase& row)
+{
+    return out << row.name;
+}
+
+struct KnownBusFirst {
+    FakeBus m_hung_bus;
+    std::string m_accessibility_bus = g_bus->accessibility_bus_address();
+};
+
+class KnownAccessibilityBus : public KnownBusFirst, public ProgramOnXvfb, public testing::WithParamInterface<KnownBusCase> {
+protected:
+    KnownAccessibilityBus()
+        : ProgramOnXvfb(RESOURCE_PROGRAM, environment(), "", k_unscaled, root_texts())
+    {
+    }
+
+    std::vector<std::string> environment() const
+    {
+        const KnownBusCase& row = GetParam();
+        std::vector<std::string> changes { "NO_AT_BRIDGE", "XDG_RUNTIME_DIR",
+            row.in_environment ? "AT_SPI_BUS_ADDRESS=" + m_accessibility_bus : "AT_SPI_BUS_ADDRESS" };
+        if (row.forced_on) {
+            changes.insert(changes.end(), { "RESOURCE_ACCESSIBILITY=1", "DBUS_SESSION_BUS_ADDRESS=" + m_hung_bus.address() });
+        } else {
+            changes.insert(changes.end(), { "RESOURCE_ACCESSIBILITY", "DBUS_SESSION_BUS_ADDRESS" });
+        }
+        return changes;
+    }
+
+    std::vector<std::pair<std::string, std::string>> root_texts() const
+    {
+        if (GetParam().in_environment)
+            return {};
+        return { { "AT_SPI_BUS", m_accessibility_bus } };
+    }
+};
+
+TEST_P(KnownAccessibilityBus, IsUsedWithoutAskingTheSessionBus)
+{
+    EXPECT_TRUE(at_spi::wait_for_application(m_program.pid(), Deadline(k_patience)))
+        << "the program never came onto the desktop; its standard error:\n"
+        << m_program.standard_error();
+    EXPECT_EQ(m_program.standard_error().find("cannot be reached"), std::string::npos) << m_program.standard_error();
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, KnownAccessibilityBus,
+    testing::Values(KnownBusCase { "InTheEnvironment", true, true }, KnownBusCase { "OnTheRootWindow", false, true },
+        KnownBusCase { "OnTheRootWindowWithNoSessionBus", false, false }),
+    [](const testing::TestParamInfo<KnownBusCase>& row) { return std::string(row.param.name); });
+
 // The click action runs the handler through the application's dispatch, as a
 // mouse click does: the error it raises reaches the error dialog. The handler
 // runs after the bus's request is done with, so the program still answers
@@ -485,7 +718,7 @@ protected:
     static Session forced_on() { return { "forced on", false, false, "1" }; }
 };
 
-TEST_F(ErrorInTheClickAction, ReachesTheErrorDialog)
+TEST_F(ErrorInTheClickAction, ReachesTheErrorDialogAfterWhichTheProgramGoesOn)
 {
     FoundWindow found;
     ASSERT_NO_FATAL_FAILURE(find_window(m_program, found));
@@ -498,6 +731,20 @@ TEST_F(ErrorInTheClickAction, ReachesTheErrorDialog)
     EXPECT_EQ(m_session.title(*dialog), "Resource");
     EXPECT_EQ(found.frame->name(), "Resource") << "the program does not answer while its dialog shows";
     EXPECT_EQ(found.frame->children().size(), 2u) << "the program does not answer while its dialog shows";
+
+    // The dialog for an error the program survives: its first choice goes on.
+    const Rect area = m_session.geometry(*dialog);
+    m_session.move_pointer(*dialog, { area.width / 2, area.height / 2 });
+    m_session.press_keys({ "Return" });
+    ASSERT_TRUE(m_session.wait_until_gone(*dialog, Deadline(k_patience))) << "going on did not close the dialog";
+    settle();
+    ASSERT_TRUE(m_program.running()) << "the program ended when told to go on: " << m_program.standard_error();
+    EXPECT_EQ(found.frame->children().size(), 2u);
+
+    m_session.request_close(m_window);
+    const auto status = m_program.wait_for_exit(Deadline(k_patience));
+    ASSERT_TRUE(status) << "the program still runs after being asked to close";
+    EXPECT_EQ(*status, ExitStatus::with_code(0)) << m_program.standard_error();
 }
 
 // The harness itself: the desktop libatspi sees is the private session's,

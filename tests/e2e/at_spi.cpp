@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include <atspi/atspi.h>
 
@@ -202,15 +203,77 @@ std::set<std::string> Accessible::states() const
     return names;
 }
 
-Rect Accessible::extents() const
+Rect Accessible::extents(Coordinates coordinates) const
 {
     const GObjectPointer<AtspiComponent> component(atspi_accessible_get_component_iface(m_object));
     if (!component)
         throw std::runtime_error("AT-SPI extents: the object has no Component interface");
     GError* error = nullptr;
-    const GPointer<AtspiRect> rect(atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, &error));
+    const AtspiCoordType type = coordinates == Coordinates::window ? ATSPI_COORD_TYPE_WINDOW
+        : coordinates == Coordinates::parent                       ? ATSPI_COORD_TYPE_PARENT
+                                                                   : ATSPI_COORD_TYPE_SCREEN;
+    const GPointer<AtspiRect> rect(atspi_component_get_extents(component.get(), type, &error));
     check("extents", error);
     return { rect->x, rect->y, rect->width, rect->height };
+}
+
+namespace {
+
+// The integers and booleans in what the iterator points at, structs and arrays opened.
+void collect_numbers(DBusMessageIter& values, std::vector<long>& numbers)
+{
+    for (int type = 0; (type = dbus_message_iter_get_arg_type(&values)) != DBUS_TYPE_INVALID; dbus_message_iter_next(&values)) {
+        if (type == DBUS_TYPE_INT32) {
+            dbus_int32_t value = 0;
+            dbus_message_iter_get_basic(&values, &value);
+            numbers.push_back(value);
+        } else if (type == DBUS_TYPE_BOOLEAN) {
+            dbus_bool_t value = 0;
+            dbus_message_iter_get_basic(&values, &value);
+            numbers.push_back(value);
+        } else if (type == DBUS_TYPE_STRUCT || type == DBUS_TYPE_ARRAY || type == DBUS_TYPE_VARIANT) {
+            DBusMessageIter inner;
+            dbus_message_iter_recurse(&values, &inner);
+            collect_numbers(inner, numbers);
+        }
+    }
+}
+
+struct MessageUnref {
+    void operator()(DBusMessage* message) const { dbus_message_unref(message); }
+};
+using Message = std::unique_ptr<DBusMessage, MessageUnref>;
+
+}
+
+std::vector<long> Accessible::call_with_coordinates(const std::string& interface, const std::string& method,
+    const std::vector<int>& numbers, unsigned coordinate_type) const
+{
+    const AtspiObject* object = ATSPI_OBJECT(m_object);
+    if (!object->app || !object->app->bus || !object->app->bus_name)
+        throw std::runtime_error("AT-SPI " + method + ": the object belongs to no application on the bus");
+    const Message call(dbus_message_new_method_call(object->app->bus_name, object->path, interface.c_str(), method.c_str()));
+    DBusMessageIter arguments;
+    dbus_message_iter_init_append(call.get(), &arguments);
+    for (const int number : numbers) {
+        const dbus_int32_t value = number;
+        dbus_message_iter_append_basic(&arguments, DBUS_TYPE_INT32, &value);
+    }
+    const dbus_uint32_t type = coordinate_type;
+    dbus_message_iter_append_basic(&arguments, DBUS_TYPE_UINT32, &type);
+    DBusError error;
+    dbus_error_init(&error);
+    const Message reply(dbus_connection_send_with_reply_and_block(object->app->bus, call.get(), k_call_timeout_ms, &error));
+    if (!reply) {
+        const std::string why = error.message ? error.message : "no answer";
+        dbus_error_free(&error);
+        throw std::runtime_error("AT-SPI " + interface + "." + method + ": " + why);
+    }
+    std::vector<long> answer;
+    DBusMessageIter values;
+    if (dbus_message_iter_init(reply.get(), &values))
+        collect_numbers(values, answer);
+    return answer;
 }
 
 std::vector<std::string> Accessible::action_names() const
@@ -260,6 +323,50 @@ std::string Accessible::image_description() const
     GError* error = nullptr;
     gchar* description = atspi_image_get_image_description(image.get(), &error);
     return take_string("image description", description, error);
+}
+
+bool Accessible::operator==(const Accessible& other) const
+{
+    const AtspiObject* mine = ATSPI_OBJECT(m_object);
+    const AtspiObject* theirs = ATSPI_OBJECT(other.m_object);
+    const auto name_of = [](const AtspiObject* object) { return std::string(object->app && object->app->bus_name ? object->app->bus_name : ""); };
+    return name_of(mine) == name_of(theirs) && std::string(mine->path ? mine->path : "") == (theirs->path ? theirs->path : "");
+}
+
+EventLog::EventLog(std::vector<std::string> types)
+    : m_types(std::move(types))
+    , m_listener(atspi_event_listener_new(on_event, this, nullptr))
+{
+    connect();
+    for (const std::string& type : m_types) {
+        GError* error = nullptr;
+        if (!atspi_event_listener_register(m_listener, type.c_str(), &error)) {
+            g_object_unref(m_listener);
+            throw_gerror("listening for " + type, error);
+        }
+    }
+}
+
+EventLog::~EventLog()
+{
+    for (const std::string& type : m_types)
+        atspi_event_listener_deregister(m_listener, type.c_str(), nullptr);
+    g_object_unref(m_listener);
+}
+
+void EventLog::clear()
+{
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    m_events.clear();
+}
+
+void EventLog::on_event(AtspiEvent* event, void* data)
+{
+    auto& log = *static_cast<EventLog*>(data);
+    if (event->source)
+        log.m_events.push_back({ event->type ? event->type : "", Accessible(static_cast<AtspiAccessible*>(g_object_ref(event->source))) });
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
 std::ostream& operator<<(std::ostream& out, const Accessible& accessible)

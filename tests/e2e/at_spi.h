@@ -14,7 +14,9 @@
 #include "x_session.h"
 
 // libatspi's type, declared here so that tests see none of GLib's headers.
-struct _AtspiAccessible; // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): libatspi's own name for AtspiAccessible
+struct _AtspiAccessible;    // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): libatspi's own name for AtspiAccessible
+struct _AtspiEvent;         // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): libatspi's own name for AtspiEvent
+struct _AtspiEventListener; // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): libatspi's own name for AtspiEventListener
 
 // A thin client of AT-SPI over libatspi, as a screen reader sees the desktop.
 // libatspi's calls are synchronous; what changes is read again until it holds
@@ -30,6 +32,13 @@ void disconnect();
 // Reads `holds` again and again, letting libatspi take in what the bus sent
 // between two looks, until it is true or the deadline passes.
 bool wait_until(const std::function<bool()>& holds, const Deadline& deadline);
+
+// What extents are relative to: AT-SPI's coordinate types.
+enum class Coordinates {
+    screen,
+    window, // the top-level window the object is in
+    parent, // the object's parent
+};
 
 // An object on the bus: the desktop, an application or one of its objects.
 // What can change (children, names, states) is asked of the application anew
@@ -53,8 +62,15 @@ public:
     pid_t process_id() const;
     // AT-SPI's names for the states: "visible", "focused", ...
     std::set<std::string> states() const;
-    // On the screen.
-    Rect extents() const;
+    Rect extents(Coordinates coordinates = Coordinates::screen) const;
+
+    // Calls `method` of `interface` (such as "org.a11y.atspi.Component") on
+    // the object over the accessibility bus, as any client may call it: the
+    // numbers given as 32-bit integers, then `coordinate_type` as the
+    // unsigned one AT-SPI sends. Returns the integers and booleans of the
+    // answer, in order.
+    std::vector<long> call_with_coordinates(const std::string& interface, const std::string& method,
+        const std::vector<int>& numbers, unsigned coordinate_type) const;
 
     std::vector<std::string> action_names() const;
     void do_action(int index) const;
@@ -62,10 +78,42 @@ public:
     Size image_size() const;
     std::string image_description() const;
 
+    // The same object of the same application.
+    bool operator==(const Accessible& other) const;
+
 private:
+    friend class EventLog;
     explicit Accessible(_AtspiAccessible* adopted);
 
     _AtspiAccessible* m_object;
+};
+
+// The events of some types ("window:activate") that reach this process from
+// the moment the constructor returns, as libatspi takes them in: while
+// wait_until waits. A toolkit's bridge sends only the events some listener
+// has asked for, and learns of them as it starts: make the log first.
+class EventLog {
+public:
+    explicit EventLog(std::vector<std::string> types);
+    ~EventLog();
+    EventLog(const EventLog&) = delete;
+    EventLog& operator=(const EventLog&) = delete;
+
+    struct Event {
+        std::string type;
+        Accessible source;
+    };
+    const std::vector<Event>& events() const { return m_events; }
+
+    // Takes in what the bus has sent already, then forgets every event seen.
+    void clear();
+
+private:
+    static void on_event(_AtspiEvent* event, void* data);
+
+    std::vector<std::string> m_types;
+    _AtspiEventListener* m_listener;
+    std::vector<Event> m_events;
 };
 
 // Role, name and id, for messages.

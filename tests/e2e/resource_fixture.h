@@ -76,11 +76,12 @@ protected:
 
     // `path` with changes to its environment (as Program takes them) and the X
     // resources the server holds when it starts, expected to lay its window
-    // out as `layout` on a screen large enough to show it whole.
+    // out as `layout` on a screen large enough to show it whole. Text
+    // properties of the root window, name and value, are set before it starts.
     ProgramOnXvfb(const char* path, std::vector<std::string> environment, const std::string& x_resources,
-        const Layout& layout)
+        const Layout& layout, const std::vector<std::pair<std::string, std::string>>& root_texts = {})
         : m_server(layout.client_on_screen.right() + k_screen_margin, layout.client_on_screen.bottom() + k_screen_margin)
-        , m_program(path, prepared(std::move(environment), x_resources))
+        , m_program(path, prepared(std::move(environment), x_resources, root_texts))
         , m_layout(layout)
     {
     }
@@ -119,10 +120,13 @@ protected:
     }
 
     // Runs before the program starts, which reads the resources as it connects.
-    ProgramOptions prepared(std::vector<std::string> environment, const std::string& x_resources)
+    ProgramOptions prepared(std::vector<std::string> environment, const std::string& x_resources,
+        const std::vector<std::pair<std::string, std::string>>& root_texts)
     {
         if (!x_resources.empty())
             m_session.set_x_resources(x_resources);
+        for (const auto& [name, value] : root_texts)
+            m_session.set_root_text(name, value);
         ProgramOptions options = on_display(m_server.display_name());
         options.environment = std::move(environment);
         return options;

@@ -255,6 +255,14 @@ void SessionBus::set_accessibility(bool enabled, bool screen_reader_enabled)
             g_variant_new("(ssv)", "org.a11y.Status", name, g_variant_new_boolean(value)), "()");
 }
 
+std::string SessionBus::accessibility_bus_address()
+{
+    const Variant reply = call(m_connection->handle, k_launcher, k_launcher_path, k_launcher, "GetAddress", nullptr, "(s)");
+    const gchar* address = nullptr;
+    g_variant_get(reply.get(), "(&s)", &address);
+    return address;
+}
+
 std::optional<pid_t> SessionBus::owner_process(const std::string& name)
 {
     GError* error = nullptr;

@@ -40,6 +40,9 @@ public:
     // settings do. The first call activates the accessibility bus launcher.
     void set_accessibility(bool enabled, bool screen_reader_enabled);
 
+    // Where the accessibility bus listens, asked of its launcher.
+    std::string accessibility_bus_address();
+
     // The process behind the connection that owns `name` (a unique or a
     // well-known name); nothing when no one owns it.
     std::optional<pid_t> owner_process(const std::string& name);

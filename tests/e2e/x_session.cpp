@@ -344,8 +344,13 @@ std::vector<std::string> XSession::wm_state(WindowId window)
 
 void XSession::set_x_resources(const std::string& resources)
 {
-    XChangeProperty(m_display, m_root, atom("RESOURCE_MANAGER"), XA_STRING, 8, PropModeReplace,
-        reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    set_root_text("RESOURCE_MANAGER", resources);
+}
+
+void XSession::set_root_text(const std::string& property, const std::string& text)
+{
+    XChangeProperty(m_display, m_root, atom(property.c_str()), XA_STRING, 8, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     XSync(m_display, False);
 }
 

@@ -122,6 +122,9 @@ public:
     // Sets the root window's RESOURCE_MANAGER, as xrdb does: the resources a
     // client reads when it connects.
     void set_x_resources(const std::string& resources);
+    // Sets a text property of the root window, as a desktop's services
+    // publish what clients find there.
+    void set_root_text(const std::string& property, const std::string& text);
 
     // Fills `area` of the window with `colour` behind its client's back; the
     // pixels stay until the client draws there again.

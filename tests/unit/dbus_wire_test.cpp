@@ -197,6 +197,32 @@ TEST(GetAllAnswer, AnErrorSaysNo)
     EXPECT_FALSE(fltk::dbus::properties_say_enabled(*message));
 }
 
+// GetAddress's answer: the accessibility bus's address, and nothing from an
+// error or an answer of another shape.
+TEST(GetAddressAnswer, IsTheOneStringAnswered)
+{
+    MessagePtr call(dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
+    dbus_message_set_serial(call.get(), 3);
+    const auto answer_of = [&](MessagePtr reply) {
+        const std::string wire = wire_of(reply.get());
+        const std::optional<fltk::dbus::Message> message = fltk::dbus::parse_message(wire);
+        EXPECT_TRUE(message);
+        return message ? fltk::dbus::string_answer(*message) : std::nullopt;
+    };
+    const char* address = "unix:path=/run/user/1000/at-spi/bus,guid=0123";
+    MessagePtr text(dbus_message_new_method_return(call.get()));
+    dbus_message_append_args(text.get(), DBUS_TYPE_STRING, &address, DBUS_TYPE_INVALID);
+    EXPECT_EQ(answer_of(std::move(text)), address);
+
+    MessagePtr empty(dbus_message_new_method_return(call.get()));
+    EXPECT_EQ(answer_of(std::move(empty)), std::nullopt);
+    const dbus_uint32_t number = 5;
+    MessagePtr two(dbus_message_new_method_return(call.get()));
+    dbus_message_append_args(two.get(), DBUS_TYPE_STRING, &address, DBUS_TYPE_UINT32, &number, DBUS_TYPE_INVALID);
+    EXPECT_EQ(answer_of(std::move(two)), std::nullopt);
+    EXPECT_EQ(answer_of(MessagePtr(dbus_message_new_error(call.get(), "org.freedesktop.DBus.Error.NoReply", address))), std::nullopt);
+}
+
 std::string properties_changed(const char* interface, Fill fill)
 {
     MessagePtr signal(dbus_message_new_signal("/org/a11y/bus", "org.freedesktop.DBus.Properties", "PropertiesChanged"));

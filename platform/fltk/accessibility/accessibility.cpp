@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
+#include "accessibility_bus.h"
 #include "accessibility_switch.h"
 #include "session_status.h"
 
@@ -56,22 +58,42 @@ std::string module_path()
 
 // The accessibility bus's address on the root window, where the bus's launcher
 // publishes it for programs that have no session bus to ask.
-bool display_has_accessibility_bus()
+std::optional<std::string> accessibility_bus_on_display()
 {
     const Atom property = XInternAtom(fl_display, "AT_SPI_BUS", True);
     if (property == None)
-        return false;
+        return std::nullopt;
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), property, 0, 0, False,
-        AnyPropertyType, &type, &format, &count, &remaining, &data);
+    // An address is a line of text; a longer one is none the launcher wrote.
+    constexpr long k_longest_address = 1024;
+    const int status = XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), property, 0, k_longest_address / 4,
+        False, AnyPropertyType, &type, &format, &count, &remaining, &data);
+    std::string address;
+    if (status == Success && data && format == 8 && remaining == 0)
+        address.assign(reinterpret_cast<const char*>(data), count); // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): Xlib's bytes
     if (data)
         XFree(data);
-    return status == Success && type != None;
+    if (address.empty() || address.find('\0') != std::string::npos)
+        return std::nullopt;
+    return address;
 }
+
+// Where the bridge will find the accessibility bus without asking the
+// launcher, looked for as it looks: the environment, then the root window.
+std::optional<std::string> known_accessibility_bus()
+{
+    if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address)
+        return std::string(address);
+    return accessibility_bus_on_display();
+}
+
+// What the bridge says when it cannot reach the bus, said the same when the
+// launcher gives no address.
+constexpr const char* k_no_accessibility_bus = "the accessibility bus cannot be reached";
 
 class Session {
 public:
@@ -94,7 +116,7 @@ public:
         }
         // No session bus to ask (a program run by another user, over ssh):
         // an accessibility bus on the display says a screen reader may listen.
-        if (display_has_accessibility_bus())
+        if (accessibility_bus_on_display())
             start();
     }
 
@@ -104,8 +126,43 @@ public:
     Accessible& application() noexcept { return m_application; }
 
 private:
+    // Accessibility is wanted: the bridge starts once the accessibility bus's
+    // address is known, which it would otherwise ask for and wait.
     void start()
     {
+        if (m_started)
+            return;
+        m_started = true;
+        if (const auto known = known_accessibility_bus()) {
+            start_bridge(*known);
+            return;
+        }
+        std::string error;
+        if (const auto session_bus = session_bus_address(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR")))
+            m_address_question = AccessibilityBusQuestion::ask(
+                *session_bus,
+                [this](std::optional<std::string> address) {
+                    if (address)
+                        start_bridge(*address);
+                    else
+                        tell(k_no_accessibility_bus);
+                },
+                error);
+        if (!m_address_question)
+            tell(k_no_accessibility_bus);
+    }
+
+    void start_bridge(const std::string& accessibility_bus)
+    {
+        // The bridge reads the address from the environment before it asks.
+        // The process has one thread now: the warm-up that ran beside the
+        // first paint was joined before it, and the bridge starts none until
+        // it is loaded.
+        const char* known = std::getenv("AT_SPI_BUS_ADDRESS");
+        if ((!known || known != accessibility_bus) && setenv("AT_SPI_BUS_ADDRESS", accessibility_bus.c_str(), 1) != 0) {
+            tell(k_no_accessibility_bus);
+            return;
+        }
         const std::string path = module_path();
         // The module registers GObject types, which cannot be unloaded.
         void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
@@ -132,8 +189,10 @@ private:
 
     Application m_application;
     std::unique_ptr<SessionStatus> m_status;
+    std::unique_ptr<AccessibilityBusQuestion> m_address_question;
     Bridge* m_bridge = nullptr; // the module's, for the life of the process
     bool m_asked = false;
+    bool m_started = false;
 };
 
 // Never destroyed: widgets that go while the process exits still tell it.

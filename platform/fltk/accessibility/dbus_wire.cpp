@@ -535,6 +535,17 @@ bool change_says_enabled(const Message& signal, std::string_view interface)
     return reader.string() == interface && reader.ok() && read_enabled(reader);
 }
 
+std::optional<std::string> string_answer(const Message& answer)
+{
+    if (answer.type != Type::method_return || answer.signature != "s")
+        return std::nullopt;
+    Reader reader(answer.body, answer.big_endian);
+    const std::string_view value = reader.string();
+    if (!reader.ok() || reader.position() != reader.size())
+        return std::nullopt;
+    return std::string(value);
+}
+
 bool owner_came(const Message& signal, std::string_view name)
 {
     if (signal.type != Type::signal || signal.signature != "sss")

@@ -79,6 +79,10 @@ std::optional<Message> parse_message(std::string&& bytes) = delete;
 // The body of GetAll's answer, a{sv}: whether IsEnabled or ScreenReaderEnabled is true.
 bool properties_say_enabled(const Message& answer);
 
+// The body of an answer that is one string, as GetAddress's is; nothing for an
+// error or any other answer.
+std::optional<std::string> string_answer(const Message& answer);
+
 // The body of NameOwnerChanged, sss: whether `name` has just got an owner.
 bool owner_came(const Message& signal, std::string_view name);
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "bus_connection.h"
+
 // Whether the session wants accessibility, asked of the session bus as Qt and
 // GTK programs ask it: the properties IsEnabled and ScreenReaderEnabled of
 // org.a11y.Status on org.a11y.Bus, now and whenever they change, as they do when
@@ -13,7 +15,7 @@
 
 namespace fltk::accessibility {
 
-class SessionStatus {
+class SessionStatus final : private BusConnection::Listener {
 public:
     // Connects, sends the question and returns, without waiting for the bus.
     // `enabled` is called once, from the event loop, when the session says
@@ -22,28 +24,19 @@ public:
     static std::unique_ptr<SessionStatus> ask(const std::string& bus_address, std::function<void()> enabled,
         std::string& error);
 
-    ~SessionStatus();
+    ~SessionStatus() = default;
     SessionStatus(const SessionStatus&) = delete;
     SessionStatus& operator=(const SessionStatus&) = delete;
 
 private:
-    enum class Outcome {
-        waiting,  // for more from the bus
-        enabled,  // the session said yes
-        finished, // the bus is gone, or sent what is no answer
-    };
+    explicit SessionStatus(std::function<void()> enabled);
+    void received(const dbus::Message& message) override;
+    void lost() override {}
+    void ask_question();
 
-    SessionStatus(int socket, std::function<void()> enabled);
-    static void readable(int fd, void* data);
-    Outcome read();
-    Outcome take_input();
-    void close() noexcept;
-
-    int m_socket;
     std::function<void()> m_enabled;
-    std::string m_input;
-    std::uint32_t m_last_question; // the serial of the question last sent
-    bool m_signed_in = false;
+    std::unique_ptr<BusConnection> m_connection;
+    std::uint32_t m_first_question = 0; // the serial of the first question; those after it count as well
 };
 
 }

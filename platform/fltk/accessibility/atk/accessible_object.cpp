@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <initializer_list>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace fltk::accessibility {
@@ -100,23 +103,36 @@ const Accessible* top_level(const Accessible* accessible)
     return accessible;
 }
 
-Box in_coordinates(Box box, const Accessible& accessible, AtkCoordType coordinates)
+// A client's coordinate type, as the integer it sent: the bridge passes on
+// whatever number came over the bus, and no other value of the enumeration may
+// be read as one.
+using CoordinateType = std::underlying_type_t<AtkCoordType>;
+
+constexpr CoordinateType value_of(AtkCoordType known) noexcept
 {
-    switch (coordinates) {
-    case ATK_XY_WINDOW:
-        return relative_to(box, top_level(&accessible));
-    case ATK_XY_PARENT:
-        return relative_to(box, accessible.container());
-    case ATK_XY_SCREEN:
-    default:
-        return box;
-    }
+    return static_cast<CoordinateType>(known);
 }
+
+// Nothing for a type ATK does not have.
+std::optional<Box> in_coordinates(Box box, const Accessible& accessible, CoordinateType coordinates)
+{
+    if (coordinates == value_of(ATK_XY_SCREEN))
+        return box;
+    if (coordinates == value_of(ATK_XY_WINDOW))
+        return relative_to(box, top_level(&accessible));
+    if (coordinates == value_of(ATK_XY_PARENT))
+        return relative_to(box, accessible.container());
+    return std::nullopt;
+}
+
+// ATK's answer for extents that cannot be had.
+constexpr Box k_no_box { -1, -1, -1, -1 };
 
 void get_extents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType coordinates)
 {
     const Accessible* accessible = accessible_of(component);
-    const Box box = accessible ? in_coordinates(accessible->extents(), *accessible, coordinates) : Box {};
+    const Box box = accessible ? in_coordinates(accessible->extents(), *accessible, std::bit_cast<CoordinateType>(coordinates)).value_or(k_no_box)
+                               : Box {};
     if (x)
         *x = box.x;
     if (y)
@@ -172,7 +188,8 @@ void action_init(gpointer iface, gpointer)
 void image_position(AtkImage* image, gint* x, gint* y, AtkCoordType coordinates)
 {
     const Accessible* accessible = accessible_of(image);
-    const Box box = accessible ? in_coordinates(accessible->picture(), *accessible, coordinates) : Box {};
+    const Box box = accessible ? in_coordinates(accessible->picture(), *accessible, std::bit_cast<CoordinateType>(coordinates)).value_or(k_no_box)
+                               : Box {};
     if (x)
         *x = box.x;
     if (y)
