@@ -236,7 +236,8 @@ TEST_P(JpegHostileScans, AreRefused)
 std::string hostile(Encoding encoding, int channels, int width, int height, int scans)
 {
     const std::string small = encode_pattern(64, 64, channels, encoding);
-    const int encoded_scans = channels == 1 ? 6 : encoding == Encoding::baseline_by_component ? 3 : 10;
+    const int encoded_scans = channels == 1 ? 6 : encoding == Encoding::baseline_by_component ? 3
+                                                                                              : 10;
     return with_last_scan_repeated(with_declared_size(small, width, height), scans - encoded_scans);
 }
 
