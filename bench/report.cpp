@@ -276,6 +276,8 @@ int main(int argc, char** argv)
     std::optional<double> last_per_pixel;
     std::optional<double> first_bare_per_pixel;
     std::optional<double> last_bare_per_pixel;
+    std::optional<double> first_ratio;
+    std::optional<double> last_ratio;
     for (const Size& size : sizes) {
         // Each load timed against a bare decode in the same iterations; the
         // ratio is the median over the repetitions of each one's own ratio.
@@ -291,7 +293,9 @@ int main(int argc, char** argv)
             if (!first_per_pixel) {
                 first_per_pixel = per_pixel;
                 first_bare_per_pixel = *bare / size.pixels;
+                first_ratio = r;
             }
+            last_ratio = r;
             last_per_pixel = per_pixel;
             last_bare_per_pixel = *bare / size.pixels;
         }
@@ -300,11 +304,14 @@ int main(int argc, char** argv)
             format("%.3f ×", r), "≤ 1.05 ×", verdict(true, r <= 1.05) });
     }
 
-    if (first_per_pixel && last_per_pixel && first_bare_per_pixel && last_bare_per_pixel) {
+    if (first_per_pixel && last_per_pixel && first_bare_per_pixel && last_bare_per_pixel && first_ratio && last_ratio) {
         const double ours = *last_per_pixel / *first_per_pixel;
         const double bare = *last_bare_per_pixel / *first_bare_per_pixel;
+        // The growth of ours over bare's is the largest size's paired ratio over
+        // the smallest's, which the pairing measures better than the times.
+        const double growth = *last_ratio / *first_ratio;
         lines.push_back({ "time per pixel, 3840 × 2160 ÷ 640 × 480", format("%.3f ×", ours), "bare libjpeg " + format("%.3f ×", bare),
-            format("%.3f ×", ours / bare), "linear as bare: ≤ 1.05 ×", verdict(true, ours / bare <= 1.05) });
+            format("%.3f ×", growth), "linear as bare: ≤ 1.05 ×", verdict(true, growth <= 1.05) });
     }
 
     // Find against the list's size: log n means the same step for each tenfold.
