@@ -84,20 +84,38 @@ public:
         return it == m_startup.end() ? std::nullopt : std::optional(it->second);
     }
 
+    // A micro benchmark's row: the median over its repetitions when it was
+    // repeated, else its one run; a benchmark timed by hand has its name so marked.
+    const Row* micro(const std::string& name) const
+    {
+        for (const std::string& candidate : { name + "_median", name + "/manual_time_median", name, name + "/manual_time" })
+            if (const auto it = m_micro.find(candidate); it != m_micro.end())
+                return &it->second;
+        return nullptr;
+    }
+
     // A micro benchmark's time per iteration in nanoseconds.
     std::optional<double> nanoseconds(const std::string& name) const
     {
-        auto it = m_micro.find(name);
-        if (it == m_micro.end())
-            it = m_micro.find(name + "/manual_time");
-        if (it == m_micro.end())
+        const Row* row = micro(name);
+        if (!row)
             return std::nullopt;
-        const double time = number(it->second, "real_time");
-        const std::string unit = it->second.count("time_unit") ? it->second.at("time_unit") : "ns";
+        const double time = number(*row, "real_time");
+        const std::string unit = row->count("time_unit") ? row->at("time_unit") : "ns";
         const double scale = unit == "s" ? 1e9 : unit == "ms" ? 1e6
             : unit == "us"                                    ? 1e3
                                                               : 1.0;
         return time * scale;
+    }
+
+    // One of a micro benchmark's counters.
+    std::optional<double> counter(const std::string& name, const std::string& column) const
+    {
+        const Row* row = micro(name);
+        if (!row)
+            return std::nullopt;
+        const double value = number(*row, column);
+        return std::isnan(value) ? std::nullopt : std::optional(value);
     }
 
     const Row& loads() const { return m_loads; }
@@ -258,18 +276,26 @@ int main(int argc, char** argv)
     std::optional<double> last_per_pixel;
     std::optional<double> first_bare_per_pixel;
     std::optional<double> last_bare_per_pixel;
+    std::optional<double> first_ratio;
+    std::optional<double> last_ratio;
     for (const Size& size : sizes) {
-        const auto load = results.nanoseconds(std::string("BM_LoadPictureResource/") + size.label);
-        const auto bare = results.nanoseconds(std::string("BM_BareDecode/") + size.label);
-        if (!load || !bare)
+        // Each load timed against a bare decode in the same iterations; the
+        // ratio is the median over the repetitions of each one's own ratio.
+        const std::string name = std::string("BM_LoadPictureResource/") + size.label;
+        const auto load = results.nanoseconds(name);
+        const auto bare = results.counter(name, "baseline_ns");
+        const auto paired = results.counter(name, "ratio");
+        if (!load || !bare || !paired)
             continue;
-        const double r = *load / *bare;
+        const double r = *paired;
         const double per_pixel = *load / size.pixels;
         if (std::string(size.label) != "leopard") {
             if (!first_per_pixel) {
                 first_per_pixel = per_pixel;
                 first_bare_per_pixel = *bare / size.pixels;
+                first_ratio = r;
             }
+            last_ratio = r;
             last_per_pixel = per_pixel;
             last_bare_per_pixel = *bare / size.pixels;
         }
@@ -278,11 +304,14 @@ int main(int argc, char** argv)
             format("%.3f ×", r), "≤ 1.05 ×", verdict(true, r <= 1.05) });
     }
 
-    if (first_per_pixel && last_per_pixel && first_bare_per_pixel && last_bare_per_pixel) {
+    if (first_per_pixel && last_per_pixel && first_bare_per_pixel && last_bare_per_pixel && first_ratio && last_ratio) {
         const double ours = *last_per_pixel / *first_per_pixel;
         const double bare = *last_bare_per_pixel / *first_bare_per_pixel;
+        // The growth of ours over bare's is the largest size's paired ratio over
+        // the smallest's, which the pairing measures better than the times.
+        const double growth = *last_ratio / *first_ratio;
         lines.push_back({ "time per pixel, 3840 × 2160 ÷ 640 × 480", format("%.3f ×", ours), "bare libjpeg " + format("%.3f ×", bare),
-            format("%.3f ×", ours / bare), "linear as bare: ≤ 1.05 ×", verdict(true, ours / bare <= 1.05) });
+            format("%.3f ×", growth), "linear as bare: ≤ 1.05 ×", verdict(true, growth <= 1.05) });
     }
 
     // Find against the list's size: log n means the same step for each tenfold.

@@ -31,16 +31,32 @@ std::uint32_t le(std::string_view bytes, std::size_t offset, std::size_t size)
 
 // A 32-bit DIB: a BITMAPINFOHEADER with twice the height (image and mask),
 // bottom-up BGRA rows; the alpha channel holds the transparency. The rows are
-// used where they lie.
-TIconImage read_dib(std::string_view dib, int width, int height)
+// used where they lie. Each refusal names its cause: a file that is nearly right
+// is easier to mend when it says which part is not.
+TIconImage read_dib(std::string_view dib, int width, int height, std::uint32_t number)
 {
+    constexpr std::uint32_t k_info_header = 40; // BITMAPINFOHEADER; the later ones extend it
+    constexpr std::uint32_t k_bi_rgb = 0;
+    constexpr std::uint32_t k_bi_bitfields = 3;
+    const std::string image = "image " + std::to_string(number);
     const std::uint32_t header = le(dib, 0, 4);
+    if (header < k_info_header)
+        invalid(image + " has a header of " + std::to_string(header) + " bytes, shorter than a BITMAPINFOHEADER");
     const auto dib_width = static_cast<std::int32_t>(le(dib, 4, 4));
     const auto dib_height = static_cast<std::int32_t>(le(dib, 8, 4));
     const std::uint32_t bits = le(dib, 14, 2);
     const std::uint32_t compression = le(dib, 16, 4);
-    if (header < 40 || dib_width != width || dib_height != 2 * height || bits != 32 || compression != 0)
+    if (bits != 32)
         invalid("only 32-bit images are read");
+    if (compression == k_bi_bitfields)
+        invalid(image + " has colour masks (BI_BITFIELDS); only plain 32-bit rows are read");
+    if (compression != k_bi_rgb)
+        invalid(image + " is compressed; only plain 32-bit rows are read");
+    // An icon's rows are stored bottom row first, which a negative height would turn over.
+    if (dib_height < 0)
+        invalid(image + " has a negative height");
+    if (dib_width != width || dib_height != 2 * height)
+        invalid(image + " is not the size the directory gives");
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     // Both sizes come from the file: compare without a difference that could wrap.
     if (std::size_t { header } + pixels * 4 > dib.size())
@@ -95,7 +111,7 @@ std::vector<TIconImage> read_icon_group(std::string_view bytes)
             check_png_size(data, width, height, i + 1);
             images.push_back({ width, height, {}, data });
         } else {
-            images.push_back(read_dib(data, width, height));
+            images.push_back(read_dib(data, width, height, i + 1));
         }
     }
     return images;

@@ -1,6 +1,7 @@
 // The program's picture load against libjpeg alone on the same bytes, over
-// pictures of growing size: items_per_second is pixels a second, so the two
-// columns show the layer's overhead and whether both grow linearly.
+// pictures of growing size: the time is the load's, items_per_second pixels a
+// second, and the counters the bare decode's time and the ratio of the two, so
+// they show the layer's overhead and whether both grow linearly.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <malloc.h>
 
 #include "embedded/leopard_jpg.h"
 #include "platform/load_picture_resource.h"
@@ -38,6 +40,9 @@ constexpr PictureSize k_sizes[] = {
     { "1920x1080", 1920, 1080, true },
     { "3840x2160", 3840, 2160, true },
 };
+
+// More than the largest picture's bitmap, with libjpeg's buffers.
+constexpr int k_largest_allocation = 64 << 20;
 
 // The bytes are valid by construction, so a libjpeg error is a broken benchmark.
 [[noreturn]] void abort_on_error(j_common_ptr cinfo)
@@ -143,44 +148,46 @@ void report(benchmark::State& state, const PictureSize& size, int width, int hei
     state.SetItemsProcessed(state.iterations() * pixels);
 }
 
-// The button's handler each time into the same picture, which keeps its previous
-// graphic until the new one is decoded.
-void load_picture_resource(benchmark::State& state, const PictureSize& size)
+// The button's handler each time into the same picture, which keeps its
+// previous graphic until the new one is decoded, against libjpeg alone on the
+// same bytes, the two interleaved. The shown bare image is likewise replaced
+// once the new one is decoded: freeing it first would make large pictures
+// faster only because the next decode would write into memory still in the cache.
+void load_against_bare_decode(benchmark::State& state, const PictureSize& size)
 {
     const TLResource& entry = registered(size);
+    const std::string_view jpeg = entry.Value();
     TPicture picture;
-    for (auto _ : state)
-        LoadPictureResource(picture, entry.Name());
-    report(state, size, picture.Width(), picture.Height(), entry.Value().size());
-}
-
-// The shown image is replaced once the new one is decoded, as the picture
-// replaces its graphic. Freeing it first would be faster on large pictures only
-// because the next decode would write into memory still in the cache.
-void bare_decode_benchmark(benchmark::State& state, const PictureSize& size)
-{
-    const std::string_view jpeg = registered(size).Value();
     BareImage shown;
-    for (auto _ : state) {
-        shown = bare_decode(jpeg);
-        benchmark::DoNotOptimize(shown.pixels.get());
+    time_against(
+        state, [&] { LoadPictureResource(picture, entry.Name()); },
+        [&] {
+            shown = bare_decode(jpeg);
+            benchmark::DoNotOptimize(shown.pixels.get());
+        });
+    if (shown.width != picture.Width() || shown.height != picture.Height()) {
+        state.SkipWithError("the bare decode and the load made pictures of different sizes");
+        return;
     }
-    report(state, size, shown.width, shown.height, jpeg.size());
+    report(state, size, picture.Width(), picture.Height(), jpeg.size());
 }
 
 }
 
 int main(int argc, char** argv)
 {
+    // The two sides take turns to allocate a bitmap of up to 25 MB. Memory given
+    // back to the system between turns would make whichever side allocates next
+    // pay for the page faults, by the turn of the heap rather than by its own
+    // work: freed memory stays in the heap, for either side to reuse.
+    mallopt(M_MMAP_THRESHOLD, k_largest_allocation);
+    mallopt(M_TRIM_THRESHOLD, 4 * k_largest_allocation);
     // As the program's unit registers it before main.
     ResourceList->Add("Leopard", "JPG", embedded::leopard_jpg);
-    for (const PictureSize& size : k_sizes) {
+    for (const PictureSize& size : k_sizes)
         benchmark::RegisterBenchmark((std::string("BM_LoadPictureResource/") + size.label).c_str(),
-            load_picture_resource, size)
+            load_against_bare_decode, size)
+            ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("BM_BareDecode/") + size.label).c_str(),
-            bare_decode_benchmark, size)
-            ->Unit(benchmark::kMicrosecond);
-    }
     return run_benchmarks(argc, argv);
 }

@@ -2,33 +2,19 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
 #include <FL/x.H>
 #include <X11/Xutil.h>
 
+#include "hints_icon_image.h"
 #include "platform/icon_group.h"
 #include "window_icon.h"
 
 namespace fltk {
 
 namespace {
-
-constexpr int k_size = 48;
-
-// The image nearest 48 px, the larger of two as near.
-const TIconImage* chosen(std::span<const TIconImage> images)
-{
-    const TIconImage* best = nullptr;
-    const auto distance = [](const TIconImage& image) { return std::abs(image.width - k_size); };
-    for (const TIconImage& image : images)
-        if (image.width == image.height
-            && (!best || distance(image) < distance(*best) || (distance(image) == distance(*best) && image.width > best->width)))
-            best = &image;
-    return best;
-}
 
 std::vector<std::uint32_t> argb_of(const TIconImage& image)
 {
@@ -102,7 +88,7 @@ std::pair<Bitmap, Bitmap> ink_and_mask(const std::vector<std::uint32_t>& argb, i
 
 HintsIcon HintsIcon::set(const Fl_Window& window, std::span<const TIconImage> images)
 {
-    const TIconImage* image = chosen(images);
+    const TIconImage* image = hints_icon_image(images);
     if (!image)
         return {};
     const std::vector<std::uint32_t> argb = argb_of(*image);

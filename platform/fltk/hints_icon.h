@@ -15,7 +15,7 @@ namespace fltk {
 class HintsIcon {
 public:
     HintsIcon() = default;
-    // Sets the window's WM_HINTS icon from the square image nearest 48 px;
+    // Sets the window's WM_HINTS icon from the image hints_icon_image chooses;
     // none when there is none or it cannot be read.
     static HintsIcon set(const Fl_Window& window, std::span<const TIconImage> images);
 

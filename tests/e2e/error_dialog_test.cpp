@@ -1,9 +1,61 @@
 #include <string_view>
+#include <vector>
 
 #include "resource_fixture.h"
 
 namespace e2e {
 namespace {
+
+// The buttons along a dialog's bottom edge, left to right. They stand apart on
+// the plain background, so each is one run of the columns that differ from it
+// in the dialog's lowest band of drawn rows.
+std::vector<Rect> bottom_row_buttons(const Image& dialog)
+{
+    const Rgb background = dialog.at(0, 0);
+    const auto drawn = [&](int x, int y) { return dialog.at(x, y) != background; };
+    const auto drawn_row = [&](int y) {
+        for (int x = 0; x < dialog.width(); ++x)
+            if (drawn(x, y))
+                return true;
+        return false;
+    };
+    int bottom = dialog.height();
+    while (bottom > 0 && !drawn_row(bottom - 1))
+        --bottom;
+    int top = bottom;
+    while (top > 0 && drawn_row(top - 1))
+        --top;
+    std::vector<Rect> buttons;
+    for (int x = 0; x < dialog.width(); ++x) {
+        bool column = false;
+        for (int y = top; y < bottom && !column; ++y)
+            column = drawn(x, y);
+        if (!column)
+            continue;
+        if (!buttons.empty() && buttons.back().right() == x)
+            ++buttons.back().width;
+        else
+            buttons.push_back({ x, top, 1, bottom - top });
+    }
+    return buttons;
+}
+
+// The dialog once drawn: the same pixels read twice running, with buttons.
+Image drawn_dialog(XSession& session, WindowId dialog)
+{
+    const Rect area = session.geometry(dialog);
+    Image previous;
+    const XSession::Capture capture = session.wait_for_pixels(
+        dialog, { 0, 0, area.width, area.height },
+        [&](const Image& now) {
+            const bool settled = now == previous && !bottom_row_buttons(now).empty();
+            previous = now;
+            return settled;
+        },
+        Deadline(k_patience));
+    EXPECT_TRUE(capture.matched) << "the dialog was not drawn";
+    return capture.image;
+}
 
 // The fixture's handler asks for a resource that does not exist, so every click
 // ends in the application's error dialog.
@@ -55,6 +107,15 @@ TEST_F(ErrorDialog, ShowsTheMessageGoesOnWithContinueAndEndsWithQuit)
     EXPECT_EQ(picture_area, empty) << "the picture area changed: " << describe_difference(picture_area, empty);
 
     ASSERT_NE(open_dialog(), 0u);
+    m_session.press_keys({ "q" });
+    expect_exit_code_zero();
+}
+
+TEST_F(ErrorDialog, OffersTwoChoices)
+{
+    const WindowId dialog = open_dialog();
+    ASSERT_NE(dialog, 0u);
+    EXPECT_EQ(bottom_row_buttons(drawn_dialog(m_session, dialog)).size(), 2u) << "Continue and Quit";
     m_session.press_keys({ "q" });
     expect_exit_code_zero();
 }
@@ -113,6 +174,20 @@ TEST_F(FormWithoutDescription, ShowsTheMessageInADialogAndOnStandardError)
     m_session.press_keys({ "Return" });
     expect_exit_code_one();
     EXPECT_EQ(m_session.windows_mapped(), 1) << "a window besides the dialog appeared";
+}
+
+// Nothing can go on without the window: the one way out is to close, in the
+// bottom-right corner where a dialog's default stands.
+TEST_F(FormWithoutDescription, OffersOnlyToCloseAndPressingItEndsWithCodeOne)
+{
+    const Image dialog = drawn_dialog(m_session, m_dialog);
+    const std::vector<Rect> buttons = bottom_row_buttons(dialog);
+    ASSERT_EQ(buttons.size(), 1u) << "the dialog offers more than one choice";
+    const Rect close = buttons.front();
+    EXPECT_EQ(dialog.width() - close.right(), dialog.height() - close.bottom()) << "the button is not in the corner";
+
+    m_session.click(m_dialog, { close.x + close.width / 2, close.y + close.height / 2 });
+    expect_exit_code_one();
 }
 
 TEST_F(FormWithoutDescription, ClosingTheDialogAsAWindowManagerWouldEndsTheProgramAlike)

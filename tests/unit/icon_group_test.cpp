@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,18 @@ TEST(IconGroup, ReadsUpToTheBoundsExactly)
     EXPECT_EQ(png[0].png, png_header(256, 256));
 }
 
+// The DIB with one of its header's 32-bit fields set to `value`.
+std::string with_dib_field(std::string dib, std::size_t offset, std::int32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        dib[offset + i] = static_cast<char>(static_cast<std::uint32_t>(value) >> (8 * i));
+    return dib;
+}
+
+constexpr std::size_t k_dib_header_size = 0;
+constexpr std::size_t k_dib_height = 8;
+constexpr std::size_t k_dib_compression = 16;
+
 struct BadIcon {
     const char* label;
     std::string bytes;
@@ -87,6 +100,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, IconGroupRejects,
         BadIcon { "CutDirectory", std::string { 0, 0, 1, 0, 1, 0, 16 }, "Invalid icon: ends early" },
         BadIcon { "ImageOutsideTheFile", tiny_icon(32, 5000), "Invalid icon: image 1 lies outside the file" },
         BadIcon { "TwentyFourBits", tiny_icon(24), "Invalid icon: only 32-bit images are read" },
+        BadIcon { "NarrowerThanTheDirectorySays", icon_directory(1, 16, 16, icon_dib(15, 16)),
+            "Invalid icon: image 1 is not the size the directory gives" },
+        BadIcon { "LowerThanTheDirectorySays", icon_directory(1, 16, 16, icon_dib(16, 15)),
+            "Invalid icon: image 1 is not the size the directory gives" },
+        // The height counts the image and its mask: the image's own height alone is wrong.
+        BadIcon { "HeightWithoutTheMask", icon_directory(1, 16, 16, with_dib_field(icon_dib(16, 16), k_dib_height, 16)),
+            "Invalid icon: image 1 is not the size the directory gives" },
+        BadIcon { "NegativeHeight", icon_directory(1, 16, 16, with_dib_field(icon_dib(16, 16), k_dib_height, -32)),
+            "Invalid icon: image 1 has a negative height" },
+        BadIcon { "BitFields", icon_directory(1, 16, 16, with_dib_field(icon_dib(16, 16), k_dib_compression, 3)),
+            "Invalid icon: image 1 has colour masks (BI_BITFIELDS); only plain 32-bit rows are read" },
+        BadIcon { "RunLengthCoded", icon_directory(1, 16, 16, with_dib_field(icon_dib(16, 16), k_dib_compression, 1)),
+            "Invalid icon: image 1 is compressed; only plain 32-bit rows are read" },
+        BadIcon { "CoreHeader", icon_directory(1, 16, 16, with_dib_field(icon_dib(16, 16), k_dib_header_size, 12)),
+            "Invalid icon: image 1 has a header of 12 bytes, shorter than a BITMAPINFOHEADER" },
         // 42 bytes: the image's header says 40 bytes, but only 20 are there.
         BadIcon { "HeaderLargerThanTheImage", icon_directory(1, 1, 1, icon_dib(1, 1).substr(0, 20)),
             "Invalid icon: image data ends early" },

@@ -93,6 +93,13 @@ std::string encode(const std::vector<std::uint8_t>& pixels, int width, int heigh
         jpeg_simple_progression(&cinfo);
     if (encoding == Encoding::arithmetic || encoding == Encoding::arithmetic_progressive)
         cinfo.arith_code = TRUE;
+    std::vector<jpeg_scan_info> scans;
+    if (encoding == Encoding::baseline_by_component) {
+        for (int component = 0; component < cinfo.num_components; ++component)
+            scans.push_back({ 1, { component }, 0, DCTSIZE2 - 1, 0, 0 });
+        cinfo.scan_info = scans.data();
+        cinfo.num_scans = static_cast<int>(scans.size());
+    }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(pixels.data()) + cinfo.next_scanline * static_cast<std::size_t>(width * channels);

@@ -27,6 +27,9 @@ ReferenceImage reference_decode_cmyk(std::string_view jpeg);
 
 enum class Encoding {
     baseline,
+    // Baseline coding, but each colour component in a scan of its own, as a
+    // sequential file may store them.
+    baseline_by_component,
     progressive,
     arithmetic,
     arithmetic_progressive,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -126,6 +127,127 @@ TEST(JpegImage, RefusesAFileOfMoreThanFiveHundredScans)
     EXPECT_EQ(load_error(with_last_scan_repeated(progressive, 491)), "JPEG error");
     EXPECT_EQ(load_error(with_last_scan_repeated(progressive, 5000)), "JPEG error");
 }
+
+// The decoder's work over all scans is bounded: 2^22 blocks, counted from each
+// scan's header before the scan is decoded (in an arithmetic-coded scan a block
+// counts once more for every four coefficients of its band). Each row is a file
+// at the edge: as given it is within the bound and loads, with one scan more it
+// is past it and is refused. Every file holds data for a small picture only, so
+// the scans past that run out of data; the count does not depend on it.
+constexpr std::uint64_t k_work_bound = std::uint64_t { 1 } << 22;
+
+struct WorkCase {
+    const char* label;
+    std::function<std::string()> at_the_edge;
+    std::uint64_t work;      // of the file as given: at most the bound
+    std::uint64_t next_scan; // of one more copy of its last scan: past the bound with it
+
+    friend void PrintTo(const WorkCase& row, std::ostream* out) { *out << row.label; }
+};
+
+class JpegScanWork : public testing::TestWithParam<WorkCase> {};
+
+TEST_P(JpegScanWork, LoadsWithinTheBoundAndRefusesTheScanPastIt)
+{
+    const WorkCase& c = GetParam();
+    ASSERT_LE(c.work, k_work_bound);
+    ASSERT_GT(c.work + c.next_scan, k_work_bound);
+    const std::string inside = c.at_the_edge();
+    TJpegImage image;
+    load(image, inside);
+    EXPECT_TRUE(std::ranges::equal(image.Bitmap().pixels, reference_decode(inside).pixels));
+
+    // Refused, and what the image held is kept.
+    int changes = 0;
+    image.OnChange = [&](TObject&) { ++changes; };
+    EXPECT_EQ(raised_message<Exception>([&] { load(image, with_last_scan_repeated(inside, 1)); }), "JPEG error");
+    EXPECT_TRUE(std::ranges::equal(image.Bitmap().pixels, reference_decode(inside).pixels));
+    EXPECT_EQ(changes, 0);
+}
+
+// Gray 2048 × 2048 is 65,536 blocks; colour 4:2:0 of that size 65,536 of
+// luminance and 16,384 of each chroma component.
+constexpr std::uint64_t k_gray_2048 = 65'536;
+constexpr std::uint64_t k_chroma_2048 = 16'384;
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpegScanWork,
+    testing::Values(
+        // Huffman coding: a scan is its blocks, whatever its band. libjpeg's
+        // script for gray has six scans, each over the whole picture.
+        WorkCase { "ProgressiveGray",
+            [] { return with_last_scan_repeated(with_declared_size(encode_pattern(64, 64, 1, Encoding::progressive), 2048, 2048), 64 - 6); },
+            64 * k_gray_2048, k_gray_2048 },
+        // One scan for each component, the last (a chroma one) repeated.
+        WorkCase { "SequentialByComponent",
+            [] {
+                return with_last_scan_repeated(
+                    with_declared_size(encode_pattern(64, 64, 3, Encoding::baseline_by_component), 2048, 2048), 250);
+            },
+            k_gray_2048 + 252 * k_chroma_2048, k_chroma_2048 },
+        // Arithmetic coding: the six scans' bands are 1, 5, 58, 63, 1 and 63
+        // coefficients, so a block counts 2 + 3 + 16 + 17 + 2 + 17 times.
+        WorkCase { "ArithmeticProgressiveGray",
+            [] { return with_declared_size(encode_pattern(64, 64, 1, Encoding::arithmetic_progressive), 2048, 2048); },
+            57 * k_gray_2048, 17 * k_gray_2048 }),
+    LabelName());
+
+TEST(JpegImage, ASingleArithmeticCodedScanCountsEveryCoefficient)
+{
+    // One scan of whole blocks, 17 times each: 4096 × 2560 in 4:2:0 is 40,960
+    // blocks of 16 × 16 pixels, six blocks each, 4,177,920 in all; sixteen rows
+    // of pixels more are 4,204,032, past the bound.
+    const std::string bytes = encode_pattern(64, 64, 3, Encoding::arithmetic);
+    TJpegImage image;
+    load(image, with_declared_size(bytes, 4096, 2560));
+    EXPECT_EQ(image.Width(), 4096);
+    EXPECT_EQ(load_error(with_declared_size(bytes, 4096, 2576)), "JPEG error");
+    // Huffman-coded, the same picture counts one for each block.
+    load(image, with_declared_size(encode_pattern(64, 64, 3, Encoding::baseline), 4096, 2576));
+    EXPECT_EQ(image.Height(), 2576);
+}
+
+TEST(JpegImage, LoadsACameraSizedProgressiveFile)
+{
+    // 24 megapixels in 4:2:0 with libjpeg's ten scans: 3.0 million blocks.
+    const std::string bytes = encode_pattern(6000, 4000, 3, Encoding::progressive);
+    TJpegImage image;
+    load(image, bytes);
+    EXPECT_TRUE(image.ProgressiveEncoding());
+    EXPECT_TRUE(std::ranges::equal(image.Bitmap().pixels, reference_decode(bytes).pixels));
+}
+
+// Few bytes declaring a large picture with many scans and no entropy data: each
+// took seconds before the bound, and is now refused before its scans' work.
+struct HostileCase {
+    const char* label;
+    std::function<std::string()> bytes;
+
+    friend void PrintTo(const HostileCase& row, std::ostream* out) { *out << row.label; }
+};
+
+class JpegHostileScans : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(JpegHostileScans, AreRefused)
+{
+    EXPECT_EQ(load_error(GetParam().bytes()), "JPEG error");
+}
+
+// The file as encoded, declared `width` × `height`, its last scan repeated up to `scans` scans.
+std::string hostile(Encoding encoding, int channels, int width, int height, int scans)
+{
+    const std::string small = encode_pattern(64, 64, channels, encoding);
+    const int encoded_scans = channels == 1 ? 6 : encoding == Encoding::baseline_by_component ? 3
+                                                                                              : 10;
+    return with_last_scan_repeated(with_declared_size(small, width, height), scans - encoded_scans);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpegHostileScans,
+    testing::Values(HostileCase { "Progressive9216Square499Scans", [] { return hostile(Encoding::progressive, 1, 9216, 9216, 499); } },
+        HostileCase { "Progressive8192Square120Scans", [] { return hostile(Encoding::progressive, 1, 8192, 8192, 120); } },
+        HostileCase { "Arithmetic4096Square499Scans", [] { return hostile(Encoding::arithmetic_progressive, 3, 4096, 4096, 499); } },
+        HostileCase { "Sequential6400Square499OneComponentScans",
+            [] { return hostile(Encoding::baseline_by_component, 3, 6400, 6400, 499); } }),
+    LabelName());
 
 // Four-colour files, converted to RGB by the stated formula: the fraction of
 // white that the ink lets through times the fraction the black lets through,
