@@ -1,8 +1,8 @@
 # The build-time tools of a cross build, built for the build host in a tree of
 # their own (host-tools/ in the build tree) from this same source, configured
-# with RESOURCE_TOOLS_ONLY. The steps that run them find them with host_tool()
-# (tools/host_tool.cmake). They are built again whenever the build runs, which
-# costs nothing when they are up to date.
+# with RESOURCE_TOOLS_ONLY, so that it holds nothing else. The steps that run
+# them find them with host_tool() (tools/host_tool.cmake). The tree is built
+# again whenever the build runs, which costs nothing when it is up to date.
 include(ExternalProject)
 set(RESOURCE_HOST_TOOLS_DIR "${CMAKE_BINARY_DIR}/host-tools/tools" CACHE INTERNAL "")
 ExternalProject_Add(host_tools
@@ -11,7 +11,6 @@ ExternalProject_Add(host_tools
   PREFIX "${CMAKE_BINARY_DIR}/host-tools-steps"
   CMAKE_ARGS -DRESOURCE_TOOLS_ONLY=ON -DRESOURCE_TESTS=OFF -DRESOURCE_BENCH=OFF -DCMAKE_BUILD_TYPE=Release
              -DRESOURCE_WERROR=${RESOURCE_WERROR}
-  BUILD_COMMAND "${CMAKE_COMMAND}" --build <BINARY_DIR> --target compile_form unpack_icon
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS "${RESOURCE_HOST_TOOLS_DIR}/compile_form" "${RESOURCE_HOST_TOOLS_DIR}/unpack_icon"
