@@ -106,9 +106,9 @@ const TExecutableResource* find_executable_resource(std::string_view type, std::
     const bool icon = ascii_iequals(type, "ICON");
     const std::wstring wide_name = widen(name);
     const std::wstring wide_type = widen(type);
-    LPCWSTR resource_type = icon ? MAKEINTRESOURCEW(14) // RT_GROUP_ICON
-        : ascii_iequals(type, "RCDATA")                 ? MAKEINTRESOURCEW(10) // RT_RCDATA
-                                                        : wide_type.c_str();
+    LPCWSTR resource_type = icon        ? MAKEINTRESOURCEW(14) // RT_GROUP_ICON
+        : ascii_iequals(type, "RCDATA") ? MAKEINTRESOURCEW(10) // RT_RCDATA
+                                        : wide_type.c_str();
     const std::optional<std::string_view> bytes = resource_bytes(wide_name.c_str(), resource_type);
     if (!bytes)
         return nullptr;

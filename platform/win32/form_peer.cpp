@@ -100,9 +100,8 @@ void FormPeer::SetFocus()
 
 void FormPeer::Show()
 {
-    ShowWindow(Handle(), m_form.WindowState() == TWindowState::wsMaximized ? SW_SHOWMAXIMIZED
-            : m_form.WindowState() == TWindowState::wsMinimized             ? SW_SHOWMINIMIZED
-                                                                            : SW_SHOWNORMAL);
+    ShowWindow(Handle(), m_form.WindowState() == TWindowState::wsMaximized ? SW_SHOWMAXIMIZED : m_form.WindowState() == TWindowState::wsMinimized ? SW_SHOWMINIMIZED
+                                                                                                                                                  : SW_SHOWNORMAL);
     UpdateWindow(Handle());
 }
 

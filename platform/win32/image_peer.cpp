@@ -42,7 +42,7 @@ public:
 
     void Invalidate() override { InvalidateRect(m_window.get(), nullptr, TRUE); }
 
-    void SetFocus() override { }
+    void SetFocus() override {}
 
 private:
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)

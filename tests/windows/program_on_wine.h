@@ -40,7 +40,8 @@ inline std::string run_to_end(const std::vector<std::string>& arguments, const s
     if (exit_code)
         *exit_code = status->exited ? status->code : -1;
     else if (*status != ExitStatus::with_code(0))
-        ADD_FAILURE() << arguments.front() << " ended with " << *status << ":\n" << program.standard_error();
+        ADD_FAILURE() << arguments.front() << " ended with " << *status << ":\n"
+                      << program.standard_error();
     return program.standard_output();
 }
 
@@ -59,6 +60,15 @@ inline std::multimap<std::string, std::string> probe(const std::vector<std::stri
         said.emplace(line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1));
     }
     return said;
+}
+
+// Every value window_probe gave for `key`, in order.
+inline std::vector<std::string> values_of(const std::multimap<std::string, std::string>& said, const std::string& key)
+{
+    std::vector<std::string> values;
+    for (auto [at, end] = said.equal_range(key); at != end; ++at)
+        values.push_back(at->second);
+    return values;
 }
 
 inline Rect parse_rect(const std::string& text)
@@ -137,7 +147,8 @@ protected:
         options.environment = wine_environment();
         m_program.emplace(WINE_RUN, options);
         const auto window = m_session.wait_for_window([&](WindowId w) { return m_session.title(w) == "Resource"; }, Deadline(k_start_patience));
-        ASSERT_TRUE(window) << "no window titled Resource appeared; standard error:\n" << m_program->standard_error();
+        ASSERT_TRUE(window) << "no window titled Resource appeared; standard error:\n"
+                            << m_program->standard_error();
         m_window = *window;
         m_place = window_place(m_server.display_name());
         m_client = m_place.client_in_frame();

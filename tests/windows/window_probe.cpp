@@ -5,7 +5,8 @@
 //   window_probe geometry      the caption, the frame and the client area on the
 //                              screen, the focused control, the screen's DPI
 //   window_probe resize W H    gives the frame the size W × H, as dragging its edge does
-//   window_probe dialog        the text and the buttons of the program's message box
+//   window_probe dialog        the text and the buttons of the program's message
+//                              box: the form's, or any when there is no form
 //
 // Exits with 1 when there is no such window.
 #include <string>
@@ -69,11 +70,15 @@ BOOL CALLBACK print_control(HWND control, LPARAM)
 int dialog(HWND form)
 {
     HWND box = nullptr;
-    EnumThreadWindows(GetWindowThreadProcessId(form, nullptr), find_message_box, reinterpret_cast<LPARAM>(&box));
+    if (form)
+        EnumThreadWindows(GetWindowThreadProcessId(form, nullptr), find_message_box, reinterpret_cast<LPARAM>(&box));
+    else
+        box = FindWindowW(L"#32770", nullptr);
     if (!box)
         return 1;
     print_line("title " + utf8(window_text(box)));
-    print_line(std::string("owner ") + (GetWindow(box, GW_OWNER) == form ? "form" : "other"));
+    const HWND owner = GetWindow(box, GW_OWNER);
+    print_line(std::string("owner ") + (!owner ? "none" : owner == form ? "form" : "other"));
     EnumChildWindows(box, print_control, 0);
     return 0;
 }
@@ -86,13 +91,15 @@ int main(int argc, char** argv)
     SetProcessDPIAware();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const HWND form = find_form();
-    if (!form || arguments.empty())
+    if (arguments.empty())
+        return 1;
+    if (arguments[0] == "dialog")
+        return dialog(form);
+    if (!form)
         return 1;
     if (arguments[0] == "geometry")
         return geometry(form);
     if (arguments[0] == "resize" && arguments.size() == 3)
         return resize(form, std::stoi(arguments[1]), std::stoi(arguments[2]));
-    if (arguments[0] == "dialog")
-        return dialog(form);
     return 1;
 }
