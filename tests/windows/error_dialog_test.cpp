@@ -71,7 +71,8 @@ TEST(FormWithoutDescription, ShowsTheMessageInADialogAndEndsWithCodeOne)
     Program program(WINE_RUN, options);
     const auto dialog = session.wait_for_window(
         [&](WindowId w) { return session.title(w) == "resource_no_form_fixture"; }, Deadline(k_start_patience));
-    ASSERT_TRUE(dialog) << "no dialog titled after the program appeared; standard error:\n" << program.standard_error();
+    ASSERT_TRUE(dialog) << "no dialog titled after the program appeared; standard error:\n"
+                        << program.standard_error();
 
     const auto said = probe({ "dialog" }, server.display_name());
     EXPECT_EQ(values_of(said, "text"), std::vector<std::string> { std::string(k_no_form_message) });

@@ -78,7 +78,8 @@ int dialog(HWND form)
         return 1;
     print_line("title " + utf8(window_text(box)));
     const HWND owner = GetWindow(box, GW_OWNER);
-    print_line(std::string("owner ") + (!owner ? "none" : owner == form ? "form" : "other"));
+    print_line(std::string("owner ") + (!owner ? "none" : owner == form ? "form"
+                                                                        : "other"));
     EnumChildWindows(box, print_control, 0);
     return 0;
 }
