@@ -6,12 +6,15 @@ PREFIX ?= $(HOME)/.local
 # announce every directory they enter; the build's own progress says enough.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure build program build-sanitize run install package test test-sanitize fuzz bench lint clean
+.PHONY: all deps deps-windows configure build program build-sanitize run install package test test-sanitize windows test-windows fuzz bench lint clean
 
 all: build
 
 deps:
 	@scripts/install-deps
+
+deps-windows:
+	@scripts/install-deps windows
 
 configure: deps
 	@cmake --preset default >/dev/null
@@ -52,6 +55,23 @@ test: build build-sanitize
 test-sanitize: build-sanitize
 	@ctest --preset sanitize -j $(JOBS)
 
+# The Windows builds: the 32-bit program that ships, build-windows-i686/, and
+# its 64-bit twin that the tests run under Wine, build-windows-x64/. Each first
+# builds its own libjpeg-turbo from Debian's source package.
+windows: deps-windows
+	@cmake --preset windows-i686 >/dev/null
+	@cmake --build --preset windows-i686 -j $(JOBS)
+	@cmake --preset windows-x64 >/dev/null
+	@cmake --build --preset windows-x64 -j $(JOBS)
+
+# Not part of test: the checks of the 32-bit program, which cannot run here;
+# the layer's tests built for 64-bit Windows, under Wine; and the 64-bit program
+# under Wine on Xvfb, driven by end-to-end tests built in the Linux tree.
+test-windows: windows build
+	@ctest --preset windows-i686 -j $(JOBS)
+	@ctest --preset windows-x64 -j $(JOBS)
+	@ctest --preset windows-e2e -j $(JOBS)
+
 # Not part of test: builds the libFuzzer targets with Clang and runs each for
 # FUZZ_SECONDS on a working copy of its corpus; findings go under build-fuzz/fuzz-runs.
 FUZZ_SECONDS ?= 60
@@ -72,4 +92,4 @@ lint: deps
 	@JOBS=$(JOBS) scripts/lint build-lint
 
 clean:
-	rm -rf build build-sanitize build-lint build-fuzz build-bench
+	rm -rf build build-sanitize build-lint build-fuzz build-bench build-windows-i686 build-windows-x64

@@ -1,11 +1,11 @@
 #include "application.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "exception.h"
 #include "executable_resources.h"
+#include "program_name.h"
 #include "resource_list.h"
 #include "window_system.h"
 
@@ -71,7 +71,7 @@ void TApplication::Run()
 
 std::string TApplication::Title() const
 {
-    return m_main_form ? m_main_form->Caption() : std::string(program_invocation_short_name);
+    return m_main_form ? m_main_form->Caption() : program_name();
 }
 
 void TApplication::Dispatch(TObject& sender, const std::function<void()>& handler) noexcept

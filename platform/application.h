@@ -32,11 +32,9 @@ public:
     {
         auto form = std::make_unique<T>(this);
         reference = form.get();
-        try {
+        {
+            const ClearedOnUnwind cleared(reference);
             form->ReadDescription();
-        } catch (...) {
-            reference = nullptr;
-            throw;
         }
         adopt_form(std::move(form));
     }
@@ -63,6 +61,30 @@ public:
     TExceptionEvent OnException;
 
 private:
+    // Clears a reference when an exception leaves the scope. Nothing is caught
+    // and thrown again: what escapes the program body must reach std::terminate
+    // as it was raised, and GCC's unwinder for Windows aborts instead when an
+    // exception rethrown from a handler finds no other.
+    template<typename T>
+    class ClearedOnUnwind {
+    public:
+        explicit ClearedOnUnwind(T*& reference) noexcept
+            : m_reference(reference)
+        {
+        }
+        ~ClearedOnUnwind()
+        {
+            if (std::uncaught_exceptions() > m_exceptions)
+                m_reference = nullptr;
+        }
+        ClearedOnUnwind(const ClearedOnUnwind&) = delete;
+        ClearedOnUnwind& operator=(const ClearedOnUnwind&) = delete;
+
+    private:
+        T*& m_reference;
+        int m_exceptions = std::uncaught_exceptions();
+    };
+
     void adopt_form(std::unique_ptr<TForm> form);
     void report(TObject& sender, const std::exception& error) noexcept;
     void show_error(std::string_view message);

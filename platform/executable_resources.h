@@ -17,8 +17,11 @@ struct TExecutableResource {
     std::string_view Bytes() const noexcept;
 };
 
-// The table every program defines (see src/executable_resources.cpp).
+// The table every Linux program defines (see src/executable_resources.cpp). A
+// Windows executable has none: its resources are found in its resource section.
 extern const std::span<const TExecutableResource> executable_resources;
 
-// The resource of that type and name, names compared without regard to ASCII case; nullptr when absent.
+// The resource of that type and name, names compared without regard to ASCII
+// case; nullptr when absent. On Windows, "ICON" is the icon group of that name,
+// given in the icon file's layout that read_icon_group reads.
 const TExecutableResource* find_executable_resource(std::string_view type, std::string_view name);

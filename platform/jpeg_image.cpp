@@ -253,7 +253,10 @@ void TJpegImage::LoadFromStream(TStream& stream)
     Decompressor decompressor;
     j_decompress_ptr cinfo = decompressor.get();
     HeaderFacts facts;
-    if (!read_header(cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &facts))
+    // libjpeg takes the size as an unsigned long, 32 bits on 64-bit Windows.
+    if (bytes.size() > std::numeric_limits<unsigned long>::max())
+        fail();
+    if (!read_header(cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()), &facts))
         fail();
     if (!set_parameters(cinfo, facts, m_performance))
         fail();

@@ -5,7 +5,8 @@
 #include <string_view>
 
 // The seam between the layer and the window system: the layer calls only this,
-// and only platform/fltk/ implements it.
+// and each backend implements it, platform/fltk/ on Linux and platform/win32/
+// on Windows (tests/seam/ records what the layer asks of it).
 
 class TButton;
 class TForm;

@@ -30,7 +30,7 @@ ReferenceImage decode(std::string_view jpeg, bool cmyk, bool fast)
     error.error_exit = abort_on_error;
     error.emit_message = ignore_warning;
     jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(&cinfo, TRUE);
     cinfo.do_block_smoothing = FALSE;
     if (fast)

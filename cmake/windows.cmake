@@ -1,0 +1,74 @@
+# What a Windows build needs beyond the toolchain file: libjpeg-turbo built for
+# the target from Debian's source package, GoogleTest from its source, and a
+# static link, so that an executable imports only Windows' own DLLs.
+
+# libjpeg-turbo is fetched and built once per build tree, when CMake first runs
+# (a few minutes); later runs find it built.
+set(RESOURCE_LIBJPEG_DIR "${CMAKE_BINARY_DIR}/libjpeg-turbo")
+message(STATUS "libjpeg-turbo for Windows in ${RESOURCE_LIBJPEG_DIR}")
+execute_process(
+  COMMAND "${PROJECT_SOURCE_DIR}/scripts/build-libjpeg-turbo" "${CMAKE_TOOLCHAIN_FILE}" "${RESOURCE_LIBJPEG_DIR}"
+  OUTPUT_FILE "${RESOURCE_LIBJPEG_DIR}.log"
+  ERROR_FILE "${RESOURCE_LIBJPEG_DIR}.log"
+  RESULT_VARIABLE libjpeg_result)
+if(NOT libjpeg_result EQUAL 0)
+  file(READ "${RESOURCE_LIBJPEG_DIR}.log" libjpeg_log)
+  message(FATAL_ERROR "${libjpeg_log}\nlibjpeg-turbo for Windows did not build (log: ${RESOURCE_LIBJPEG_DIR}.log)")
+endif()
+list(APPEND CMAKE_FIND_ROOT_PATH "${RESOURCE_LIBJPEG_DIR}/install")
+
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+# Optimised as the Linux build is, at -O2: at -O3 GCC 12 warns falsely of
+# overlapping copies inside libstdc++'s strings (-Wrestrict, GCC bug 105329).
+string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+
+if(RESOURCE_TESTS)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
+endif()
+
+enable_language(RC)
+
+# windows_resources(<target> <file.rc> DEPENDS <file>...)
+#
+# Compiles <file.rc> into <target> with windres. The files it names, listed
+# after DEPENDS (some of them made by the build), are looked for in their own
+# directories in that order, so a file the build makes comes before a source
+# of the same name (the unpacked icon before resources/leopard.ico); and it is
+# compiled again when any of them changes: windres reports no dependencies of
+# its own.
+function(windows_resources target rc)
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "DEPENDS")
+  cmake_path(ABSOLUTE_PATH rc BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(dirs)
+  foreach(file IN LISTS ARG_DEPENDS)
+    cmake_path(GET file PARENT_PATH dir)
+    list(APPEND dirs "${dir}")
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  target_sources(${target} PRIVATE "${rc}")
+  set_property(SOURCE "${rc}" TARGET_DIRECTORY ${target} APPEND PROPERTY INCLUDE_DIRECTORIES ${dirs})
+  set_property(SOURCE "${rc}" TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS ${ARG_DEPENDS})
+endfunction()
+
+# windows_test(<target>)
+#
+# Runs a GoogleTest executable as one test, under CMAKE_CROSSCOMPILING_EMULATOR
+# (the x64 tree's wine-run) in the run's private prefix, the fixture
+# wine_prefix (tests/CMakeLists.txt). One test per executable, not one per
+# case: discovering the cases would run the executable under Wine while it is
+# built, before any prefix exists. Without an emulator (the i686 tree, which
+# this machine cannot run) the executable is built, not run.
+function(windows_test target)
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    return()
+  endif()
+  add_test(NAME ${target} COMMAND ${target})
+  set_tests_properties(${target} PROPERTIES
+    LABELS unit
+    FIXTURES_REQUIRED wine_prefix
+    ENVIRONMENT "WINEPREFIX=${RESOURCE_WINE_PREFIX}")
+endfunction()
+set(RESOURCE_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")

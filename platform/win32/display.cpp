@@ -1,0 +1,73 @@
+#include "display.h"
+
+#include <string>
+
+#include <commctrl.h>
+
+#include "handles.h"
+#include "platform/application.h"
+#include "platform/exception.h"
+#include "platform/window_system.h"
+#include "wide_string.h"
+
+namespace win32 {
+
+HINSTANCE instance() noexcept
+{
+    return GetModuleHandleW(nullptr);
+}
+
+HFONT message_font()
+{
+    static const UniqueFont font = [] {
+        NONCLIENTMETRICSW metrics {};
+        metrics.cbSize = sizeof metrics;
+        if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0))
+            return UniqueFont();
+        return UniqueFont(CreateFontIndirectW(&metrics.lfMessageFont));
+    }();
+    return font ? font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+void throw_last_error(std::string_view what)
+{
+    const DWORD error = GetLastError();
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring description(text, length);
+    LocalFree(text);
+    while (!description.empty() && (description.back() == L'\n' || description.back() == L'\r' || description.back() == L' '))
+        description.pop_back();
+    throw Exception(std::string(what) + ": " + (description.empty() ? "error " + std::to_string(error) : narrow(description)));
+}
+
+}
+
+// The manifest asks for version 6 of the common controls, so that BUTTON is
+// the themed one; initialising them loads that version.
+void window_system::initialize()
+{
+    INITCOMMONCONTROLSEX controls { sizeof controls, ICC_STANDARD_CLASSES };
+    if (!InitCommonControlsEx(&controls))
+        win32::throw_last_error("Cannot initialise the common controls");
+}
+
+// One message, taken as a dialog takes it: IsDialogMessageW gives Tab, Space,
+// Enter and Escape their meaning in the form the message is for.
+void window_system::wait_for_events()
+{
+    MSG message {};
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) {
+        Application->Terminate();
+        return;
+    }
+    if (got == -1)
+        win32::throw_last_error("Cannot read the next message");
+    const HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    if (root && IsDialogMessageW(root, &message))
+        return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}

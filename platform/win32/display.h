@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+#include <windows.h>
+
+namespace win32 {
+
+// The program's module, whose classes and resources the windows use.
+HINSTANCE instance() noexcept;
+
+// The font the system uses in message boxes, which its dialogs' controls use
+// too; made once and kept for the program's life.
+HFONT message_font();
+
+// Raises Exception with `what` and the system's description of GetLastError().
+[[noreturn]] void throw_last_error(std::string_view what);
+
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <span>
+
+#include "handles.h"
+#include "platform/geometry.h"
+#include "platform/window_system.h"
+#include "window_icon.h"
+
+class TForm;
+struct TIconImage;
+
+namespace win32 {
+
+// A child control that its form's window tells when it is clicked: the form
+// receives the control's notifications (WM_COMMAND) and finds the control in
+// the child window's GWLP_USERDATA.
+class CommandTarget {
+public:
+    virtual void Clicked() = 0;
+
+protected:
+    ~CommandTarget() = default;
+};
+
+// The window of a shown form: a top-level window whose frame stands at the
+// form's Left and Top and whose client area has the form's size.
+class FormPeer : public TFormPeer {
+public:
+    FormPeer(TForm& form, std::span<const TIconImage> icons);
+    ~FormPeer() override;
+    FormPeer(const FormPeer&) = delete;
+    FormPeer& operator=(const FormPeer&) = delete;
+
+    void Update() override;
+    void Invalidate() override;
+    void SetFocus() override;
+    void Show() override;
+    void Hide() override;
+
+    HWND Handle() const noexcept { return m_window.get(); }
+    // The screen's factor, fixed for the form's life: its controls share it.
+    int Scale() const noexcept { return m_scale; }
+    // A control identifier of its own for each child; 1 and 2 are IDOK and
+    // IDCANCEL, which the dialog manager sends for Enter and Escape.
+    int NextControlId() noexcept { return m_next_control_id++; }
+    // The child that has the focus when the window is active again.
+    void RememberFocus(HWND child) noexcept { m_focus = child; }
+
+private:
+    static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT command(WPARAM wparam, LPARAM lparam);
+    LRESULT default_button_id(HWND window) const;
+    RECT frame() const;
+
+    static constexpr int k_first_control_id = 100;
+
+    TForm& m_form;
+    int m_scale;
+    WindowIcons m_icons; // outlives the window that shows them
+    UniqueWindow m_window;
+    HWND m_focus = nullptr;
+    int m_next_control_id = k_first_control_id;
+};
+
+// The control a child window stands for, or nullptr when it is not one of ours.
+CommandTarget* command_target(HWND child) noexcept;
+void set_command_target(HWND child, CommandTarget* target) noexcept;
+
+// Moves a child window to the control's bounds; the area it leaves is painted
+// by its form's window.
+void place_child(HWND child, const TRect& bounds, int scale) noexcept;
+
+}

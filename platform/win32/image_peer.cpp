@@ -1,0 +1,83 @@
+#include "canvas.h"
+#include "display.h"
+#include "form_peer.h"
+#include "platform/image.h"
+#include "scale.h"
+
+namespace win32 {
+
+namespace {
+
+constexpr wchar_t k_class_name[] = L"ResourceImage";
+
+// A child window that the picture is painted into. Its background is the
+// form's, so where the picture is not, the form shows; it takes no focus.
+class ImagePeer : public TControlPeer {
+public:
+    ImagePeer(TImage& image, FormPeer& form)
+        : m_image(image)
+        , m_scale(form.Scale())
+    {
+        static const ATOM registered = [] {
+            WNDCLASSEXW window_class {};
+            window_class.cbSize = sizeof window_class;
+            window_class.lpfnWndProc = window_procedure;
+            window_class.hInstance = instance();
+            window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+            window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+            window_class.lpszClassName = k_class_name;
+            return RegisterClassExW(&window_class);
+        }();
+        (void)registered;
+        const RECT rect = screen_rect(image.BoundsRect(), m_scale);
+        m_window.reset(CreateWindowExW(0, k_class_name, L"", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
+            rect.right - rect.left, rect.bottom - rect.top, form.Handle(), nullptr, instance(), this));
+        if (!m_window)
+            throw_last_error("Cannot create the image");
+    }
+    ImagePeer(const ImagePeer&) = delete;
+    ImagePeer& operator=(const ImagePeer&) = delete;
+
+    void Update() override { place_child(m_window.get(), m_image.BoundsRect(), m_scale); }
+
+    void Invalidate() override { InvalidateRect(m_window.get(), nullptr, TRUE); }
+
+    void SetFocus() override {}
+
+private:
+    static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+    {
+        if (message == WM_NCCREATE) {
+            auto* peer = static_cast<ImagePeer*>(reinterpret_cast<const CREATESTRUCTW*>(lparam)->lpCreateParams);
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(peer));
+        }
+        auto* peer = reinterpret_cast<ImagePeer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (message == WM_NCDESTROY)
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        if (peer && message == WM_PAINT) {
+            peer->paint(window);
+            return 0;
+        }
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+
+    void paint(HWND window)
+    {
+        const PaintDc dc(window);
+        Canvas canvas(dc.get(), m_scale);
+        m_image.Paint(canvas);
+    }
+
+    TImage& m_image;
+    int m_scale;
+    UniqueWindow m_window;
+};
+
+}
+
+}
+
+std::unique_ptr<TControlPeer> window_system::create_image_peer(TImage& image, TFormPeer& parent)
+{
+    return std::make_unique<win32::ImagePeer>(image, static_cast<win32::FormPeer&>(parent));
+}

@@ -1,0 +1,69 @@
+#include "window_icon.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/icon_group.h"
+
+namespace win32 {
+
+namespace {
+
+// The smallest image at least `size` wide, else the largest there is.
+const TIconImage* nearest_image(std::span<const TIconImage> images, int size)
+{
+    const TIconImage* best = nullptr;
+    for (const TIconImage& image : images) {
+        if (!best)
+            best = &image;
+        else if (best->width < size ? image.width > best->width : image.width >= size && image.width < best->width)
+            best = &image;
+    }
+    return best;
+}
+
+// A DIB image's rows are the bottom-up BGRA rows a 32-bit icon bitmap holds:
+// they are copied into one as they are, and its alpha decides what shows.
+UniqueIcon icon_from_dib(const TIconImage& image)
+{
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = image.width;
+    info.bmiHeader.biHeight = image.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const UniqueBitmap colour(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const UniqueBitmap mask(CreateBitmap(image.width, image.height, 1, 1, nullptr));
+    if (!colour || !mask || !bits)
+        return {};
+    std::memcpy(bits, image.bgra_rows.data(), image.bgra_rows.size());
+    ICONINFO icon { TRUE, 0, 0, mask.get(), colour.get() };
+    return UniqueIcon(CreateIconIndirect(&icon));
+}
+
+UniqueIcon icon_from_png(const TIconImage& image, int size)
+{
+    // The version the system's PNG-reading icon loader answers to.
+    constexpr DWORD k_icon_format = 0x00030000;
+    auto* bytes = reinterpret_cast<PBYTE>(const_cast<char*>(image.png.data())); // NOLINT: the call only reads them
+    return UniqueIcon(CreateIconFromResourceEx(bytes, static_cast<DWORD>(image.png.size()), TRUE, k_icon_format, size, size, LR_DEFAULTCOLOR));
+}
+
+UniqueIcon make_icon(std::span<const TIconImage> images, int size)
+{
+    const TIconImage* image = nearest_image(images, size);
+    if (!image)
+        return {};
+    return image->png.empty() ? icon_from_dib(*image) : icon_from_png(*image, size);
+}
+
+}
+
+WindowIcons make_window_icons(std::span<const TIconImage> images)
+{
+    return { make_icon(images, GetSystemMetrics(SM_CXICON)), make_icon(images, GetSystemMetrics(SM_CXSMICON)) };
+}
+
+}

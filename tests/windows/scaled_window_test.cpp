@@ -1,0 +1,29 @@
+#include "program_on_wine.h"
+
+namespace e2e::windows {
+namespace {
+
+// On a screen of 192 dpi everything is twice as large: the fixture has found
+// the client area and the button alone at twice their size and place.
+class DoubledWindow : public ProgramOnWine {
+protected:
+    DoubledWindow()
+        : ProgramOnWine(RESOURCE_EXE, 2)
+    {
+    }
+};
+
+TEST_F(DoubledWindow, StandsAtTwiceItsPlaceAndShowsThePictureInBlocksOfFour)
+{
+    EXPECT_EQ(window_place(m_server.display_name()).frame.x, 2 * 480);
+    EXPECT_EQ(m_session.geometry(m_window).y, 2 * 218);
+    click_button();
+    ASSERT_NO_FATAL_FAILURE(expect_picture_shown());
+    settle();
+    const Image expected = with_picture();
+    const Image shown = client_pixels();
+    EXPECT_EQ(shown, expected) << describe_difference(shown, expected);
+}
+
+}
+}
