@@ -29,6 +29,21 @@ HFONT message_font()
     return font ? font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
+void register_window_class(const wchar_t* name, WNDPROC procedure)
+{
+    WNDCLASSEXW window_class {};
+    window_class.cbSize = sizeof window_class;
+    if (GetClassInfoExW(instance(), name, &window_class))
+        return;
+    window_class.lpfnWndProc = procedure;
+    window_class.hInstance = instance();
+    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    window_class.lpszClassName = name;
+    if (!RegisterClassExW(&window_class))
+        throw_last_error("Cannot register a window class");
+}
+
 void throw_last_error(std::string_view what)
 {
     const DWORD error = GetLastError();

@@ -42,17 +42,7 @@ FormPeer::FormPeer(TForm& form, std::span<const TIconImage> icons)
     , m_scale(screen_scale_factor())
     , m_icons(make_window_icons(icons))
 {
-    static const ATOM registered = [] {
-        WNDCLASSEXW window_class {};
-        window_class.cbSize = sizeof window_class;
-        window_class.lpfnWndProc = window_procedure;
-        window_class.hInstance = instance();
-        window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        window_class.lpszClassName = k_class_name;
-        return RegisterClassExW(&window_class);
-    }();
-    (void)registered;
+    register_window_class(k_class_name, window_procedure);
     const RECT rect = frame();
     // The window procedure takes `this` from the creation parameters at
     // WM_NCCREATE, the first message, and keeps it in GWLP_USERDATA.

@@ -18,17 +18,7 @@ public:
         : m_image(image)
         , m_scale(form.Scale())
     {
-        static const ATOM registered = [] {
-            WNDCLASSEXW window_class {};
-            window_class.cbSize = sizeof window_class;
-            window_class.lpfnWndProc = window_procedure;
-            window_class.hInstance = instance();
-            window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-            window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-            window_class.lpszClassName = k_class_name;
-            return RegisterClassExW(&window_class);
-        }();
-        (void)registered;
+        register_window_class(k_class_name, window_procedure);
         const RECT rect = screen_rect(image.BoundsRect(), m_scale);
         m_window.reset(CreateWindowExW(0, k_class_name, L"", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
             rect.right - rect.left, rect.bottom - rect.top, form.Handle(), nullptr, instance(), this));

@@ -6,6 +6,8 @@
 
 #include <atspi/atspi.h>
 
+#include "gdbus.h"
+
 namespace e2e::at_spi {
 
 namespace {
@@ -19,9 +21,7 @@ constexpr guint k_pause_ms = 10;
 // Frees the error and throws its message.
 [[noreturn]] void throw_gerror(const std::string& what, GError* error)
 {
-    const std::string message = error ? error->message : "no reason given";
-    g_clear_error(&error);
-    throw std::runtime_error("AT-SPI " + what + ": " + message);
+    gdbus::throw_error("AT-SPI " + what, error);
 }
 
 void check(const std::string& what, GError* error)

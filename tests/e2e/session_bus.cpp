@@ -20,6 +20,7 @@
 
 #include <gio/gio.h>
 
+#include "gdbus.h"
 #include "read_line.h"
 
 namespace e2e {
@@ -35,35 +36,10 @@ constexpr int k_call_timeout_ms = 10'000;
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-// Frees the error and throws its message.
-[[noreturn]] void throw_gerror(const std::string& what, GError* error)
-{
-    const std::string message = error ? error->message : "no reason given";
-    g_clear_error(&error);
-    throw std::runtime_error(what + ": " + message);
-}
-
 struct VariantUnref {
     void operator()(GVariant* variant) const { g_variant_unref(variant); }
 };
 using Variant = std::unique_ptr<GVariant, VariantUnref>;
-
-GDBusConnection* connect_to(const std::string& address)
-{
-    GError* error = nullptr;
-    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (!connection)
-        throw_gerror("connecting to the session bus " + address, error);
-    return connection;
-}
-
-void close_connection(GDBusConnection* connection)
-{
-    g_dbus_connection_close_sync(connection, nullptr, nullptr);
-    g_object_unref(connection);
-}
 
 // Takes `parameters` (floating) whatever happens.
 Variant call(GDBusConnection* connection, const char* destination, const char* path, const char* interface,
@@ -73,7 +49,7 @@ Variant call(GDBusConnection* connection, const char* destination, const char* p
     GVariant* reply = g_dbus_connection_call_sync(connection, destination, path, interface, method, parameters,
         G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, k_call_timeout_ms, nullptr, &error);
     if (!reply)
-        throw_gerror(std::string(interface) + "." + method + " on " + destination, error);
+        gdbus::throw_error(std::string(interface) + "." + method + " on " + destination, error);
     return Variant(reply);
 }
 
@@ -176,10 +152,10 @@ constexpr const char* k_exported_variables[] = {
 
 struct SessionBus::Connection {
     explicit Connection(const std::string& address)
-        : handle(connect_to(address))
+        : handle(gdbus::connect(address, "session bus"))
     {
     }
-    ~Connection() { close_connection(handle); }
+    ~Connection() { gdbus::close(handle); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -275,7 +251,7 @@ std::optional<pid_t> SessionBus::owner_process(const std::string& name)
             g_clear_error(&error);
             return std::nullopt;
         }
-        throw_gerror("GetConnectionUnixProcessID " + name, error);
+        gdbus::throw_error("GetConnectionUnixProcessID " + name, error);
     }
     const Variant owned(reply);
     guint32 pid = 0;
@@ -403,7 +379,7 @@ void forget_seen(gpointer data)
 
 BusMonitor::BusMonitor(const SessionBus& bus, const std::vector<std::string>& match_rules)
     : m_seen(std::make_shared<Seen>())
-    , m_connection(connect_to(bus.address()))
+    , m_connection(gdbus::connect(bus.address(), "session bus"))
 {
     m_seen->own_name = or_empty(g_dbus_connection_get_unique_name(m_connection));
     // GIO may still run the filter after it is removed, so the filter owns a
@@ -418,7 +394,7 @@ BusMonitor::BusMonitor(const SessionBus& bus, const std::vector<std::string>& ma
             "BecomeMonitor", g_variant_new("(asu)", &rules, 0U), "()");
     } catch (...) {
         g_dbus_connection_remove_filter(m_connection, m_filter);
-        close_connection(m_connection);
+        gdbus::close(m_connection);
         throw;
     }
 }
@@ -426,7 +402,7 @@ BusMonitor::BusMonitor(const SessionBus& bus, const std::vector<std::string>& ma
 BusMonitor::~BusMonitor()
 {
     g_dbus_connection_remove_filter(m_connection, m_filter);
-    close_connection(m_connection);
+    gdbus::close(m_connection);
 }
 
 std::vector<BusMessage> BusMonitor::messages() const

@@ -11,6 +11,7 @@
 
 #include <gio/gio.h>
 
+#include "gdbus.h"
 #include "read_line.h"
 
 namespace e2e {
@@ -21,33 +22,6 @@ constexpr const char* k_launcher = "org.a11y.Bus";
 constexpr const char* k_launcher_path = "/org/a11y/bus";
 constexpr int k_call_timeout_ms = 10'000;
 
-// Frees the error and throws its message.
-[[noreturn]] void throw_gerror(const std::string& what, GError* error)
-{
-    const std::string message = error ? error->message : "no reason given";
-    g_clear_error(&error);
-    throw std::runtime_error(what + ": " + message);
-}
-
-GDBusConnection* connect_to(const std::string& address)
-{
-    GError* error = nullptr;
-    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (!connection)
-        throw_gerror("connecting to the stand-in bus " + address, error);
-    return connection;
-}
-
-void close_connection(GDBusConnection* connection)
-{
-    if (!connection)
-        return;
-    g_dbus_connection_close_sync(connection, nullptr, nullptr);
-    g_object_unref(connection);
-}
-
 // A call to the bus itself; takes `parameters` (floating).
 void call_bus(GDBusConnection* connection, const char* method, GVariant* parameters)
 {
@@ -55,7 +29,7 @@ void call_bus(GDBusConnection* connection, const char* method, GVariant* paramet
     GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, k_call_timeout_ms, nullptr, &error);
     if (!reply)
-        throw_gerror(std::string("org.freedesktop.DBus.") + method, error);
+        gdbus::throw_error(std::string("org.freedesktop.DBus.") + method, error);
     g_variant_unref(reply);
 }
 
@@ -163,8 +137,8 @@ StandInLauncher::StandInLauncher(std::string accessibility_bus_address, Clock::d
     if (m_address.empty())
         throw std::runtime_error("the stand-in dbus-daemon reported no address: " + m_daemon->standard_error());
 
-    m_launcher = connect_to(m_address);
-    m_other = connect_to(m_address);
+    m_launcher = gdbus::connect(m_address, "stand-in bus");
+    m_other = gdbus::connect(m_address, "stand-in bus");
     // GIO may still run the filter after it is removed, so the filter owns a
     // share of what it fills, which GIO drops once it no longer calls it.
     m_filter = g_dbus_connection_add_filter(m_launcher, serve, new std::shared_ptr<State>(m_state), forget_state);
@@ -174,8 +148,8 @@ StandInLauncher::~StandInLauncher()
 {
     if (m_launcher)
         g_dbus_connection_remove_filter(m_launcher, m_filter);
-    close_connection(m_launcher);
-    close_connection(m_other);
+    gdbus::close(m_launcher);
+    gdbus::close(m_other);
     m_daemon.reset();
     std::error_code error;
     std::filesystem::remove_all(m_directory, error);
@@ -200,7 +174,7 @@ void StandInLauncher::send_status_change_from_another(const std::string& destina
     if (!g_dbus_connection_emit_signal(m_other, destination.empty() ? nullptr : destination.c_str(), k_launcher_path,
             "org.freedesktop.DBus.Properties", "PropertiesChanged",
             g_variant_new("(sa{sv}as)", "org.a11y.Status", &changed, nullptr), &error))
-        throw_gerror("sending PropertiesChanged", error);
+        gdbus::throw_error("sending PropertiesChanged", error);
     // The bus handles a connection's messages in order: once it answers this
     // call, it has passed the signal on to those it was for.
     call_bus(m_other, "GetId", nullptr);
