@@ -17,6 +17,21 @@ HFONT message_font();
 // dialog's background, unless it is registered already.
 void register_window_class(const wchar_t* name, WNDPROC procedure);
 
+// The peer a window procedure serves: it comes with the creation parameters
+// and is kept in GWLP_USERDATA from WM_NCCREATE, the first message, until
+// WM_NCDESTROY, the last.
+template<typename Peer>
+Peer* window_peer(HWND window, UINT message, LPARAM lparam) noexcept
+{
+    if (message == WM_NCCREATE)
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+            reinterpret_cast<LONG_PTR>(reinterpret_cast<const CREATESTRUCTW*>(lparam)->lpCreateParams));
+    auto* peer = reinterpret_cast<Peer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_NCDESTROY)
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    return peer;
+}
+
 // Raises Exception with `what` and the system's description of GetLastError().
 [[noreturn]] void throw_last_error(std::string_view what);
 

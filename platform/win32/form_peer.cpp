@@ -102,13 +102,7 @@ void FormPeer::Hide()
 
 LRESULT CALLBACK FormPeer::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    if (message == WM_NCCREATE) {
-        auto* peer = static_cast<FormPeer*>(reinterpret_cast<const CREATESTRUCTW*>(lparam)->lpCreateParams);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(peer));
-    }
-    auto* peer = reinterpret_cast<FormPeer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (message == WM_NCDESTROY)
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    FormPeer* peer = window_peer<FormPeer>(window, message, lparam);
     return peer ? peer->handle(window, message, wparam, lparam) : DefWindowProcW(window, message, wparam, lparam);
 }
 

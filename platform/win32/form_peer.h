@@ -14,7 +14,7 @@ namespace win32 {
 
 // A child control that its form's window tells when it is clicked: the form
 // receives the control's notifications (WM_COMMAND) and finds the control in
-// the child window's GWLP_USERDATA.
+// a property of the child window.
 class CommandTarget {
 public:
     virtual void Clicked() = 0;

@@ -37,13 +37,7 @@ public:
 private:
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     {
-        if (message == WM_NCCREATE) {
-            auto* peer = static_cast<ImagePeer*>(reinterpret_cast<const CREATESTRUCTW*>(lparam)->lpCreateParams);
-            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(peer));
-        }
-        auto* peer = reinterpret_cast<ImagePeer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (message == WM_NCDESTROY)
-            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        ImagePeer* peer = window_peer<ImagePeer>(window, message, lparam);
         if (peer && message == WM_PAINT) {
             peer->paint(window);
             return 0;
