@@ -6,7 +6,7 @@ PREFIX ?= $(HOME)/.local
 # announce every directory they enter; the build's own progress says enough.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps deps-windows configure build program build-sanitize run install package test test-sanitize windows test-windows fuzz bench lint clean
+.PHONY: all deps deps-windows configure build program build-sanitize run install package test test-sanitize windows test-windows test-windows-i686 fuzz bench lint clean
 
 all: build
 
@@ -64,13 +64,24 @@ windows: deps-windows
 	@cmake --preset windows-x64 >/dev/null
 	@cmake --build --preset windows-x64 -j $(JOBS)
 
-# Not part of test: the checks of the 32-bit program, which cannot run here;
+# Not part of test: the checks of the 32-bit program as a file (test-windows-i686 runs it);
 # the layer's tests built for 64-bit Windows, under Wine; and the 64-bit program
 # under Wine on Xvfb, driven by end-to-end tests built in the Linux tree.
 test-windows: windows build
 	@ctest --preset windows-i686 -j $(JOBS)
 	@ctest --preset windows-x64 -j $(JOBS)
 	@ctest --preset windows-e2e -j $(JOBS)
+
+# Not part of test-windows: the 32-bit program itself under 32-bit Wine, which
+# runs here only under qemu's emulator. Installing that adds the i386
+# architecture to the system, so only this target does it; the configure after
+# it finds what it installed. The tests run one at a time.
+test-windows-i686: windows build
+	@scripts/install-deps windows-i686
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default -j $(JOBS) --target windows_i686_e2e_tests
+	@cmake --build --preset windows-i686-e2e -j $(JOBS)
+	@ctest --preset windows-i686-e2e
 
 # Not part of test: builds the libFuzzer targets with Clang and runs each for
 # FUZZ_SECONDS on a working copy of its corpus; findings go under build-fuzz/fuzz-runs.

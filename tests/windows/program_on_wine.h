@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -13,9 +14,10 @@
 
 namespace e2e::windows {
 
-// A Windows program of the x64 tree under wine64 is slow to start when the
-// prefix is cold; the window's first paint may take a few seconds.
-inline constexpr auto k_start_patience = 30s;
+// How long a Windows program may take to start, as the build says for the
+// Wine it runs under: the x64 tree's under wine64 may take a few seconds when
+// the prefix is cold, the i686 tree's under the emulator about a minute.
+inline constexpr auto k_start_patience = std::chrono::seconds(WINE_START_PATIENCE_SECONDS);
 
 // The run's private prefix: the CTest fixture makes it before these tests and
 // removes it after them.
@@ -122,7 +124,7 @@ inline WindowPlace window_place(const std::string& display)
     return { parse_rect(value("frame")), parse_rect(value("client")), value("caption"), value("focus") };
 }
 
-// One Windows program of the x64 tree under Wine on an X server of its own,
+// One Windows program under Wine on an X server of its own,
 // its main window found and drawn with the button alone. Positions go in the
 // client area's coordinates unless said otherwise; the layout is the Linux
 // one in the client area, at the screen's factor.
@@ -140,7 +142,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(std::filesystem::exists(m_exe)) << m_exe << " is missing: build the windows-x64 tree first (make windows)";
+        ASSERT_TRUE(std::filesystem::exists(m_exe)) << m_exe << " is missing: build the Windows trees first (make windows)";
         const Clock::time_point started = Clock::now();
         ProgramOptions options = on_display(m_server.display_name());
         options.arguments = { m_exe };
