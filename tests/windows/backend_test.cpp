@@ -1,6 +1,7 @@
 // The Win32 backend's own tests (backend/), which make real windows and so
 // need a display: each suite run under Wine on an X server of its own, at the
 // screen densities where what it checks depends on the scale.
+#include <optional>
 #include <string>
 
 #include "program_on_wine.h"
