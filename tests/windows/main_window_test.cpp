@@ -52,18 +52,23 @@ TEST_F(MainWindow, StandsInPlaceWithItsCaptionIconsAndTheButtonFocused)
 
 TEST_F(MainWindow, PressShowsTheExactPictureAndTwentyMoreChangeNothing)
 {
+    // The themed button fades from one look to the next for a while after a
+    // press: the whole client area, the button too, must come back to the look
+    // expected once the fade is over, however long the load makes it.
+    const auto settled = [this](const Image& expected) {
+        settle();
+        return m_session.wait_for_pixels(m_window, m_client, expected, Deadline(k_patience));
+    };
     click_button();
     ASSERT_NO_FATAL_FAILURE(expect_picture_shown());
-    settle();
     const Image expected = with_picture();
-    const Image once = client_pixels();
-    EXPECT_EQ(once, expected) << "after one press: " << describe_difference(once, expected);
+    const auto once = settled(expected);
+    EXPECT_TRUE(once.matched) << "after one press: " << describe_difference(once.image, expected);
 
     for (int i = 0; i < 20; ++i)
         click_button();
-    settle();
-    const Image more = client_pixels();
-    EXPECT_EQ(more, expected) << "after 20 more presses: " << describe_difference(more, expected);
+    const auto more = settled(expected);
+    EXPECT_TRUE(more.matched) << "after 20 more presses: " << describe_difference(more.image, expected);
     EXPECT_TRUE(m_program->running());
 }
 

@@ -146,7 +146,7 @@ protected:
         const Clock::time_point started = Clock::now();
         ProgramOptions options = on_display(m_server.display_name());
         options.arguments = { m_exe };
-        options.environment = wine_environment();
+        options.environment = m_environment;
         m_program.emplace(WINE_RUN, options);
         const auto window = m_session.wait_for_window([&](WindowId w) { return m_session.title(w) == "Resource"; }, Deadline(k_start_patience));
         ASSERT_TRUE(window) << "no window titled Resource appeared; standard error:\n"
@@ -209,6 +209,8 @@ protected:
     XSession m_session { m_server.display_name() };
     std::optional<ScreenDpi> m_dpi;
     std::string m_exe;
+    // The program's environment: the run's prefix, and what a fixture adds.
+    std::vector<std::string> m_environment = wine_environment();
     Layout m_layout;
     std::optional<Program> m_program;
     WindowId m_window = 0;
