@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -107,8 +106,12 @@ protected:
     void take_what_was_written()
     {
         std::array<char, 4096> chunk {};
-        for (ssize_t count; m_client >= 0 && (count = read(m_client, chunk.data(), chunk.size())) > 0;)
+        while (m_client >= 0) {
+            const ssize_t count = read(m_client, chunk.data(), chunk.size());
+            if (count <= 0)
+                return;
             m_written.append(chunk.data(), static_cast<std::size_t>(count));
+        }
     }
 
     void send_to_client(std::string_view bytes) const
