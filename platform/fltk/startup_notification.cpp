@@ -11,8 +11,6 @@ namespace fltk {
 namespace {
 
 constexpr const char* k_variable = "DESKTOP_STARTUP_ID";
-// A client message carries 20 bytes; longer messages follow in more of them.
-constexpr std::size_t k_message_piece = 20;
 
 struct StartupState {
     std::optional<std::string> id;       // until "remove" is sent for it
@@ -46,24 +44,23 @@ int set_id_once_created(Display* display)
     return result;
 }
 
-// The message and its terminating nul, in pieces of 20 bytes, the last padded
-// with nuls: the first as _NET_STARTUP_INFO_BEGIN, the rest as _NET_STARTUP_INFO,
-// all from one window, to the root window for whoever listens there.
+// The message in its pieces: the first as _NET_STARTUP_INFO_BEGIN, the rest as
+// _NET_STARTUP_INFO, all from one window, to the root window for whoever
+// listens there.
 void send_startup_message(Window from, std::string_view message)
 {
     const Atom begin = XInternAtom(fl_display, "_NET_STARTUP_INFO_BEGIN", False);
     const Atom more = XInternAtom(fl_display, "_NET_STARTUP_INFO", False);
     const Window root = RootWindow(fl_display, fl_screen);
-    std::string bytes(message);
-    bytes.resize((message.size() / k_message_piece + 1) * k_message_piece, '\0');
-    for (std::size_t offset = 0; offset < bytes.size(); offset += k_message_piece) {
+    const std::string bytes = startup_message_pieces(message);
+    for (std::size_t offset = 0; offset < bytes.size(); offset += k_startup_message_piece) {
         XEvent event {};
         event.xclient.type = ClientMessage;
         event.xclient.display = fl_display;
         event.xclient.window = from;
         event.xclient.message_type = offset == 0 ? begin : more;
         event.xclient.format = 8;
-        std::memcpy(event.xclient.data.b, bytes.data() + offset, k_message_piece);
+        std::memcpy(event.xclient.data.b, bytes.data() + offset, k_startup_message_piece);
         XSendEvent(fl_display, root, False, PropertyChangeMask, &event);
     }
     XFlush(fl_display);
@@ -93,6 +90,13 @@ std::string startup_remove_message(std::string_view id)
     }
     message += '"';
     return message;
+}
+
+std::string startup_message_pieces(std::string_view message)
+{
+    std::string bytes(message);
+    bytes.resize((message.size() / k_startup_message_piece + 1) * k_startup_message_piece, '\0');
+    return bytes;
 }
 
 void begin_startup_notification()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,14 @@ std::optional<std::string> take_startup_id();
 // The "remove" message for the ID, with the ID quoted and escaped where it
 // holds a space, a quote or a backslash.
 std::string startup_remove_message(std::string_view id);
+
+// A client message carries 20 bytes; a longer message follows in more of them.
+inline constexpr std::size_t k_startup_message_piece = 20;
+
+// What the client messages carry, in order: the message and its terminating
+// NUL, padded with NULs to whole pieces. A message that fills its pieces
+// exactly still needs one more, for the NUL that ends it.
+std::string startup_message_pieces(std::string_view message);
 
 // Takes the ID once, at start-up, for the first window shown.
 void begin_startup_notification();

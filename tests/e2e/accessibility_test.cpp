@@ -6,9 +6,13 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "at_spi.h"
 #include "fake_bus.h"
@@ -550,6 +554,67 @@ INSTANTIATE_TEST_SUITE_P(Sessions, AccessibilitySwitch,
         SwitchCase { { "ForcedOffThoughEnabled", true, false, "0" }, false },
         SwitchCase { { "AllOff", false, false, std::nullopt }, false }),
     [](const testing::TestParamInfo<SwitchCase>& row) { return std::string(row.param.session.name); });
+
+// The processor time the process has used so far, user and system.
+Clock::duration processor_time(pid_t pid)
+{
+    const std::string stat = read_text(proc_of(pid) / "stat");
+    // The command, in parentheses, may hold spaces; the fields after it are
+    // counted from the state, the third, to utime and stime, the 14th and 15th.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::vector<std::string> field(13);
+    for (std::string& value : field)
+        fields >> value;
+    if (!fields)
+        throw std::runtime_error("cannot read " + (proc_of(pid) / "stat").string());
+    const double ticks = std::stod(field[11]) + std::stod(field[12]);
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(ticks / static_cast<double>(sysconf(_SC_CLK_TCK))));
+}
+
+// With nothing to do, the program waits in the event loop, whatever it keeps
+// open for accessibility: the session bus's connection while the answer is no,
+// the bridge's own with GLib's sources served from FLTK's wait while it is yes.
+// Something watched that is always ready (a socket watched for writing with
+// nothing to write, a timeout of zero re-armed at every turn) would keep a core
+// busy. The bound is no speed goal: an idle program uses nothing measurable in
+// ticks of 10 ms, a busy one most of the interval even on a loaded machine.
+class IdleProgram : public AccessibleProgram, public testing::WithParamInterface<Session> {
+protected:
+    IdleProgram()
+        : AccessibleProgram(GetParam())
+    {
+    }
+};
+
+TEST_P(IdleProgram, UsesNextToNoProcessorTime)
+{
+    const bool on = GetParam().is_enabled || GetParam().screen_reader_enabled;
+    if (on) {
+        ASSERT_TRUE(at_spi::wait_for_application(m_program.pid(), Deadline(k_patience)))
+            << "the program never came onto the desktop; its standard error:\n"
+            << m_program.standard_error();
+    } else {
+        ASSERT_NO_FATAL_FAILURE(wait_until_answered_and_read());
+    }
+    ASSERT_NO_FATAL_FAILURE(settle());
+
+    constexpr auto k_idle_for = 2s;
+    const Clock::duration used_before = processor_time(m_program.pid());
+    const Clock::time_point from = Clock::now();
+    std::this_thread::sleep_for(k_idle_for);
+    const Clock::duration used = processor_time(m_program.pid()) - used_before;
+    const Clock::duration idle = Clock::now() - from;
+    EXPECT_LT(used, idle / 20) << "the idle program used " << std::chrono::duration_cast<std::chrono::milliseconds>(used).count()
+                               << " ms of processor time in " << std::chrono::duration_cast<std::chrono::milliseconds>(idle).count()
+                               << " ms";
+    EXPECT_EQ(m_program.standard_error(), "");
+    EXPECT_TRUE(m_program.running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, IdleProgram,
+    testing::Values(Session { "ListeningWhileOff", false, false, std::nullopt },
+        Session { "OnTheBus", false, true, std::nullopt }),
+    [](const testing::TestParamInfo<Session>& row) { return std::string(row.param.name); });
 
 // A screen reader started after the program: the program was told no, and
 // comes onto the bus when the session's setting changes.

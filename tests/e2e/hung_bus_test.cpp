@@ -11,9 +11,11 @@
 namespace e2e {
 namespace {
 
-// A window manager takes a client that leaves a ping unanswered this long for
-// one that hangs.
-constexpr auto k_ping_answer = 100ms;
+// What the test exists to catch is a window held by a call to a bus that does
+// not answer: the bridge's own question waits 25 s, the address question 5 s.
+// A machine busy with other tests has delayed an answer past 100 ms; a second
+// is ten times that, and still a fifth of the shortest freeze.
+constexpr auto k_ping_answer = 1s;
 constexpr auto k_ping_spacing = 10ms;
 // Long enough for the program to have tried the full queue many times over.
 constexpr auto k_queue_full_for = 1s;

@@ -1,5 +1,7 @@
-// Whether the environment decides accessibility, and which session bus is asked otherwise.
+// Whether the environment decides accessibility, which session bus is asked
+// otherwise, and where the accessibility bus is known without asking.
 #include "platform/fltk/accessibility/accessibility_switch.h"
+#include "platform/fltk/accessibility/known_accessibility_bus.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -109,5 +111,39 @@ TEST_F(RuntimeDirectory, NoBusWithoutASocketToAsk)
     EXPECT_EQ(fltk::accessibility::session_bus_address(nullptr, nullptr), std::nullopt);
     EXPECT_EQ(fltk::accessibility::session_bus_address(nullptr, "relative/dir"), std::nullopt);
 }
+
+struct KnownBusCase {
+    const char* label;
+    const char* environment;               // AT_SPI_BUS_ADDRESS; nullptr: not set
+    std::optional<std::string> on_display; // the root window's AT_SPI_BUS
+    std::optional<std::string> known;
+    bool display_asked;
+
+    friend void PrintTo(const KnownBusCase& row, std::ostream* out) { *out << row.label; }
+};
+
+class KnownBusAddress : public testing::TestWithParam<KnownBusCase> {};
+
+TEST_P(KnownBusAddress, IsTheEnvironmentsThenTheRootWindows)
+{
+    const KnownBusCase& row = GetParam();
+    int display_asked = 0;
+    const auto on_display = [&] {
+        ++display_asked;
+        return row.on_display;
+    };
+    EXPECT_EQ(fltk::accessibility::known_accessibility_bus(row.environment, on_display), row.known);
+    EXPECT_EQ(display_asked, row.display_asked ? 1 : 0) << "times the root window was read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KnownBusAddress,
+    testing::Values(KnownBusCase { "EnvironmentBeforeRootWindow", "unix:path=/run/env", "unix:path=/run/root", "unix:path=/run/env", false },
+        KnownBusCase { "EnvironmentAlone", "unix:path=/run/env", std::nullopt, "unix:path=/run/env", false },
+        KnownBusCase { "RootWindowWhenUnset", nullptr, "unix:path=/run/root", "unix:path=/run/root", true },
+        // An empty variable, as a shell leaves after AT_SPI_BUS_ADDRESS= , names no bus.
+        KnownBusCase { "RootWindowWhenEmpty", "", "unix:path=/run/root", "unix:path=/run/root", true },
+        KnownBusCase { "NothingWhenEmptyAndNoRootWindow", "", std::nullopt, std::nullopt, true },
+        KnownBusCase { "NothingAnywhere", nullptr, std::nullopt, std::nullopt, true }),
+    LabelName());
 
 }

@@ -42,4 +42,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupRemoveMessage,
         MessageCase { "Backslash", R"(C:\x)", R"(remove: ID="C:\\x")" },
         MessageCase { "EqualsAndColonNeedNothing", "k=v:w", "remove: ID=k=v:w" }));
 
+// A launcher reads pieces until one holds a NUL: without it the message never
+// ends, and the launcher goes on showing the program as starting.
+TEST(StartupMessagePieces, EndWithTheMessagesNulInTheFewestWholePieces)
+{
+    constexpr std::size_t piece = fltk::k_startup_message_piece;
+    // "remove: ID=" is 11 bytes: around one, two and three whole pieces.
+    for (const std::size_t id_length : { 0U, 8U, 9U, 10U, 28U, 29U, 30U, 49U }) {
+        const std::string message = fltk::startup_remove_message(std::string(id_length, 'i'));
+        SCOPED_TRACE(std::to_string(message.size()) + " bytes");
+        const std::string pieces = fltk::startup_message_pieces(message);
+        EXPECT_EQ(pieces.size() % piece, 0U) << "not whole pieces";
+        ASSERT_GT(pieces.size(), message.size()) << "no room for the terminating NUL";
+        EXPECT_EQ(pieces.substr(0, message.size()), message);
+        EXPECT_EQ(pieces.find_first_not_of('\0', message.size()), std::string::npos) << "the padding is not NULs";
+        EXPECT_LE(pieces.size(), message.size() + piece) << "a piece more than the message and its NUL take";
+    }
+}
+
 }

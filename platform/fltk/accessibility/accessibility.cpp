@@ -17,6 +17,7 @@
 
 #include "accessibility_bus.h"
 #include "accessibility_switch.h"
+#include "known_accessibility_bus.h"
 #include "session_status.h"
 
 namespace fltk::accessibility {
@@ -82,15 +83,6 @@ std::optional<std::string> accessibility_bus_on_display()
     return address;
 }
 
-// Where the bridge will find the accessibility bus without asking the
-// launcher, looked for as it looks: the environment, then the root window.
-std::optional<std::string> known_accessibility_bus()
-{
-    if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address)
-        return std::string(address);
-    return accessibility_bus_on_display();
-}
-
 // What the bridge says when it cannot reach the bus, said the same when the
 // launcher gives no address.
 constexpr const char* k_no_accessibility_bus = "the accessibility bus cannot be reached";
@@ -133,7 +125,7 @@ private:
         if (m_started)
             return;
         m_started = true;
-        if (const auto known = known_accessibility_bus()) {
+        if (const auto known = known_accessibility_bus(std::getenv("AT_SPI_BUS_ADDRESS"), accessibility_bus_on_display)) {
             start_bridge(*known);
             return;
         }
