@@ -106,7 +106,7 @@ struct Run {
     double mapped = 0;
     double painted = 0;
     double painted_cpu = 0; // the process's processor time when it had painted
-    double click = 0; // 0 when not clicked
+    double click = 0;       // 0 when not clicked
     double close = 0;
     long peak_kib = 0;
     long resident_kib = 0; // after the click, once the window is still
