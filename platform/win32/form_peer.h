@@ -1,4 +1,5 @@
 #pragma once
+
 #include "handles.h"
 #include "platform/geometry.h"
 #include "platform/window_system.h"

@@ -55,8 +55,9 @@ UniqueIcon icon_from_png(const TIconImage& image, int size)
     return UniqueIcon(CreateIconFromResourceEx(bytes, static_cast<DWORD>(image.png.size()), TRUE, k_icon_format, size, size, LR_DEFAULTCOLOR));
 }
 
-// The layer's copy of the group, assembled into the icon file's layout and
-// read at start, cost every start about 10 ms and 1.1 MiB resident under Wine.
+// The system's loader converts only the image it picks for the size. The
+// layer's copy of the whole group, assembled into the icon file's layout and
+// read at start, cost each start about 20 ms and 1 MiB resident under Wine.
 UniqueIcon load_executable_icon(std::string_view name, int size)
 {
     return UniqueIcon(static_cast<HICON>(LoadImageW(instance(), widen(name).c_str(), IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));

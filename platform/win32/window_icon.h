@@ -14,10 +14,9 @@ struct WindowIcons {
 };
 
 // The application's icon at the sizes the system asks for. The executable's
-// own icon group is loaded by the system from the resource section, which
-// reads only the images it picks; any other is made from its images, each
-// from the one nearest the size. None when there are no images or none can
-// be made.
+// own icon group is loaded by the system from the resource section by name;
+// any other is made from its images, each from the one nearest the size.
+// None when there are no images or none can be made.
 WindowIcons make_window_icons(const TIconGroup& icon);
 
 }
