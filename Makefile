@@ -6,7 +6,7 @@ PREFIX ?= $(HOME)/.local
 # announce every directory they enter; the build's own progress says enough.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps deps-windows configure build program build-sanitize run install package test test-sanitize windows test-windows test-windows-i686 fuzz bench lint clean
+.PHONY: all deps deps-windows configure build program build-sanitize run install package test test-sanitize windows test-windows test-windows-i686 fuzz bench bench-windows lint clean
 
 all: build
 
@@ -97,6 +97,15 @@ bench: deps
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 	@bench/run build-bench
+
+# Not part of test: the x64 Windows program's start-up under wine64 against a
+# bare Win32 floor program, driven from the release tree's harness.
+bench-windows: deps deps-windows
+	@cmake --preset windows-x64 >/dev/null
+	@cmake --build --preset windows-x64 -j $(JOBS) --target resource bench_floor_win32
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench -j $(JOBS) --target bench_startup bench_report
+	@bench/run-windows build-bench build-windows-x64
 
 # clang-tidy and clang-format over the project's sources, in a tree of its own.
 lint: deps

@@ -218,6 +218,7 @@ int main(int argc, char** argv)
     } timings[] = {
         { "exec → window mapped (ms)", "mapped_ms", "mapped", NAN },
         { "exec → window painted (ms)", "painted_ms", "painted", 1.0 },
+        { "processor time to painted (ms)", "painted_cpu_ms", "painted_cpu", NAN },
         { "click → picture on screen (ms)", "click_ms", "click", 1.05 },
     };
     for (const auto& t : timings) {
@@ -233,6 +234,12 @@ int main(int argc, char** argv)
         const auto floor = results.startup("startup,floor,peak_kib");
         const double extra = ours && floor ? number(*ours, "median") - number(*floor, "median") : NAN;
         lines.push_back({ "peak resident, VmHWM (KiB)", range(ours, "%.0f"), "floor " + range(floor, "%.0f"),
+            format("%+.0f KiB", extra), "≤ +512 KiB", verdict(!std::isnan(extra), extra <= 512) });
+    }
+    if (const auto ours = results.startup("startup,ours,resident_kib")) {
+        const auto floor = results.startup("startup,floor,resident_kib");
+        const double extra = floor ? number(*ours, "median") - number(*floor, "median") : NAN;
+        lines.push_back({ "resident after the click, VmRSS (KiB)", range(ours, "%.0f"), "floor " + range(floor, "%.0f"),
             format("%+.0f KiB", extra), "≤ +512 KiB", verdict(!std::isnan(extra), extra <= 512) });
     }
     if (const auto painted = results.startup("starts,ours,painted_ms")) {

@@ -47,15 +47,13 @@ void TApplication::Initialize()
     m_icon = LoadMainIcon();
 }
 
-// An entry in the list may be removed while the application runs; the
-// executable's bytes last as long as the program.
+// An entry in the list may be removed while the application runs, so it is
+// copied; the executable's own is read when a window system asks for its images.
 TIconGroup TApplication::LoadMainIcon()
 {
     if (const TLResource* entry = ResourceList->Find("MAINICON"))
         return TIconGroup::Copying(entry->Value());
-    if (const TExecutableResource* resource = find_executable_resource("ICON", "MAINICON"))
-        return TIconGroup::Viewing(resource->Bytes());
-    return {};
+    return TIconGroup::OfExecutable("MAINICON");
 }
 
 void TApplication::Run()

@@ -18,7 +18,7 @@ using TExceptionEvent = std::function<void(TObject& sender, const std::exception
 // runs the event loop until the main form closes.
 class TApplication : public TComponent {
 public:
-    // Connects to the window system and loads the application's icon.
+    // Connects to the window system and finds the application's icon.
     void Initialize();
     // The icon MAINICON: an entry of that name in ResourceList, else the
     // executable's icon group; no images when there is neither.
@@ -45,7 +45,7 @@ public:
     bool Terminated() const noexcept { return m_terminated; }
 
     TForm* MainForm() const noexcept { return m_main_form; }
-    std::span<const TIconImage> Icons() const noexcept { return m_icon.Images(); }
+    const TIconGroup& Icon() const noexcept { return m_icon; }
     // The dialogs' title: the main form's caption; before there is one, the
     // executable's name.
     std::string Title() const;

@@ -92,7 +92,7 @@ void TForm::Show()
         return;
     // The form's peer is its window, so that changes of caption and bounds reach
     // it as they reach any control's peer.
-    std::unique_ptr<TFormPeer> window = window_system::create_form_peer(*this, application_of(*this).Icons());
+    std::unique_ptr<TFormPeer> window = window_system::create_form_peer(*this, application_of(*this).Icon());
     TFormPeer& shown = *window;
     m_peer = std::move(window);
     for (TControl* control : m_controls)

@@ -37,10 +37,21 @@ public:
     static TIconGroup Viewing(std::string_view lasting_bytes);
     static TIconGroup Viewing(std::string&& bytes) = delete;
     static TIconGroup Copying(std::string_view bytes);
+    // The executable's own icon group of that name, read only when its images
+    // are first asked for: a window system that loads icons from the
+    // executable itself (Windows, from its resource section) takes it by name,
+    // and the group is then never read here. No images when there is none.
+    static TIconGroup OfExecutable(std::string_view name);
 
-    std::span<const TIconImage> Images() const noexcept { return m_images; }
+    // Raises Exception when the executable's group, read now, is not an icon file.
+    std::span<const TIconImage> Images() const;
+    // The executable resource's name when the group is the executable's own,
+    // else empty.
+    std::string_view ExecutableName() const noexcept { return m_executable_name; }
 
 private:
     std::unique_ptr<const std::string> m_copy; // on the heap, so a move leaves the views valid
-    std::vector<TIconImage> m_images;
+    std::string m_executable_name;
+    mutable bool m_read = true; // false until an executable's group is read
+    mutable std::vector<TIconImage> m_images;
 };

@@ -11,7 +11,7 @@
 class TButton;
 class TForm;
 class TImage;
-struct TIconImage;
+class TIconGroup;
 
 class TControlPeer {
 public:
@@ -40,7 +40,9 @@ namespace window_system {
 // Connects to the display; raises Exception when there is none.
 void initialize();
 
-std::unique_ptr<TFormPeer> create_form_peer(TForm& form, std::span<const TIconImage> icons);
+// The window's icon is the application's: its images, or for the executable's
+// own icon group, its name, for a window system that loads it from there.
+std::unique_ptr<TFormPeer> create_form_peer(TForm& form, const TIconGroup& icon);
 std::unique_ptr<TControlPeer> create_button_peer(TButton& button, TFormPeer& parent);
 std::unique_ptr<TControlPeer> create_image_peer(TImage& image, TFormPeer& parent);
 

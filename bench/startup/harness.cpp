@@ -1,15 +1,19 @@
 // Starts the program and the floor program on a private Xvfb, in interleaved
 // rounds, and times what a user waits for: exec → window mapped, exec → window
 // painted as it finally looks, click → picture on screen, and how long closing
-// takes; reads each process's peak resident memory. Then starts the program
+// takes; reads each process's peak resident memory and what it holds resident
+// after the click. With --launcher each program is started by another one
+// (wine64, for the Windows build). Then starts the program
 // many more times to catch a rare slow start, and clicks one copy of each a
 // thousand times to see whether memory stays flat. Writes CSV rows for the
 // report and prints progress on standard error.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -22,6 +26,7 @@
 
 namespace {
 
+using bench::Area;
 using bench::Clock;
 using bench::Observer;
 using bench::Pixels;
@@ -31,15 +36,27 @@ struct Options {
     std::string ours = BENCH_OURS;
     std::string floor = BENCH_FLOOR;
     std::string jpeg = BENCH_JPEG;
+    std::string launcher; // when given, runs each program, named as its one argument
     int runs = 20;
     int starts = 100;
     int clicks = 1000;
     std::string csv = "startup.csv";
 };
 
-// The button's centre in the window, as both programs lay it out.
+// The client area's size and the button's centre in it, as both programs lay them out.
+constexpr int k_client_width = 191;
+constexpr int k_client_height = 228;
 constexpr int k_button_x = 56 + 75 / 2;
 constexpr int k_button_y = 176 + 25 / 2;
+
+// Where the client area lies in a top-level window of `size`: all of it on
+// Linux, where a window manager's frame would be a window of its own; inside
+// the frame that Wine draws itself, with equal borders left, right and below.
+Area client_area(std::pair<int, int> size)
+{
+    const int border = std::max(0, (size.first - k_client_width) / 2);
+    return { border, std::max(0, size.second - k_client_height - border), k_client_width, k_client_height };
+}
 
 double ms(Clock::duration d)
 {
@@ -57,6 +74,23 @@ long status_kib(pid_t pid, const std::string& field)
     return -1;
 }
 
+// The processor time all of a process's threads have run so far, in ms, from
+// the scheduler's own count in ns (/proc/<pid>/task/<tid>/schedstat): on a
+// busy machine a steadier figure than the time on the clock. -1 when unreadable.
+double cpu_ms(pid_t pid)
+{
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    double total = 0;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (schedstat >> ns)
+            total += static_cast<double>(ns) / 1e6;
+    }
+    return error ? -1 : total;
+}
+
 Pixels expected_picture(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -71,15 +105,18 @@ Pixels expected_picture(const std::string& path)
 struct Run {
     double mapped = 0;
     double painted = 0;
-    double click = 0; // 0 when not clicked
+    double painted_cpu = 0; // the process's processor time when it had painted
+    double click = 0;       // 0 when not clicked
     double close = 0;
     long peak_kib = 0;
+    long resident_kib = 0; // after the click, once the window is still
 };
 
 class Bench {
 public:
     Bench(const Options& options, const std::string& display)
         : m_display(display)
+        , m_launcher(options.launcher)
         , m_observer(display)
         , m_picture(expected_picture(options.jpeg))
     {
@@ -91,7 +128,7 @@ public:
     {
         Pixels& reference = m_settled[program];
         const Clock::time_point exec = Clock::now();
-        e2e::Program process(program, e2e::on_display(m_display));
+        const std::unique_ptr<e2e::Program> process = launch(program);
         const auto mapped = m_observer.wait_for_map(exec + std::chrono::seconds(10));
         if (!mapped)
             return fail(program, "no window mapped");
@@ -101,37 +138,40 @@ public:
         const auto size = m_observer.size(window);
         if (!size)
             return fail(program, "the window went");
+        const Area whole { 0, 0, size->first, size->second };
+        const Area client = client_area(*size);
         if (reference.values.empty()) {
             m_observer.wait_until_quiet(window, std::chrono::milliseconds(500), exec + std::chrono::seconds(10));
-            reference = m_observer.capture(window, size->first, size->second);
+            reference = m_observer.capture(window, whole);
         }
         const auto painted = m_observer.wait_for_pixels(
-            window, reference.width, reference.height,
+            window, whole,
             [&](const Pixels& pixels) { return pixels == reference; }, mapped->at + std::chrono::seconds(10));
         if (!painted)
             return fail(program, "the window never showed its settled pixels");
         run.painted = ms(*painted - exec);
+        run.painted_cpu = cpu_ms(process->pid());
         if (click) {
             // Whatever the program does after its first paint is over before a user's click.
-            m_observer.move_pointer(window, k_button_x, k_button_y);
+            m_observer.move_pointer(window, client.x + k_button_x, client.y + k_button_y);
             m_observer.wait_until_quiet(window, std::chrono::milliseconds(50), Clock::now() + std::chrono::seconds(5));
             const Clock::time_point clicked = m_observer.click();
             const auto shown = m_observer.wait_for_pixels(
-                window, m_picture.width, m_picture.height,
+                window, { client.x, client.y, m_picture.width, m_picture.height },
                 [&](const Pixels& pixels) { return pixels == m_picture; }, clicked + std::chrono::seconds(10));
             if (!shown)
                 return fail(program, "the picture never appeared");
             run.click = ms(*shown - clicked);
             Pixels& after = m_clicked[program];
-            if (after.values.empty()) {
-                m_observer.wait_until_quiet(window, std::chrono::milliseconds(200), Clock::now() + std::chrono::seconds(5));
-                after = m_observer.capture(window, reference.width, reference.height);
-            }
+            m_observer.wait_until_quiet(window, std::chrono::milliseconds(after.values.empty() ? 200 : 50), Clock::now() + std::chrono::seconds(5));
+            if (after.values.empty())
+                after = m_observer.capture(window, whole);
+            run.resident_kib = status_kib(process->pid(), "VmRSS");
         }
-        run.peak_kib = status_kib(process.pid(), "VmHWM");
+        run.peak_kib = status_kib(process->pid(), "VmHWM");
         const Clock::time_point close = Clock::now();
         m_observer.request_close(window);
-        const auto status = process.wait_for_exit(e2e::Deadline(std::chrono::seconds(10)));
+        const auto status = process->wait_for_exit(e2e::Deadline(std::chrono::seconds(10)));
         m_observer.forget(window);
         if (!status || *status != e2e::ExitStatus::with_code(0))
             return fail(program, "did not exit with code 0 on close");
@@ -143,13 +183,17 @@ public:
     std::optional<std::pair<long, long>> click_soak(const std::string& program, int clicks)
     {
         const Clock::time_point exec = Clock::now();
-        e2e::Program process(program, e2e::on_display(m_display));
+        const std::unique_ptr<e2e::Program> process = launch(program);
         const auto mapped = m_observer.wait_for_map(exec + std::chrono::seconds(10));
         if (!mapped)
             return std::nullopt;
         const WindowId window = mapped->window;
+        const auto size = m_observer.size(window);
+        if (!size)
+            return std::nullopt;
+        const Area client = client_area(*size);
         m_observer.wait_until_quiet(window, std::chrono::milliseconds(200), exec + std::chrono::seconds(10));
-        m_observer.move_pointer(window, k_button_x, k_button_y);
+        m_observer.move_pointer(window, client.x + k_button_x, client.y + k_button_y);
         long first = 0;
         for (int i = 0; i < clicks; ++i) {
             const Clock::time_point clicked = m_observer.click();
@@ -157,13 +201,13 @@ public:
                 return std::nullopt;
             if (i == 0) {
                 m_observer.wait_until_quiet(window, std::chrono::milliseconds(100), Clock::now() + std::chrono::seconds(5));
-                first = status_kib(process.pid(), "VmRSS");
+                first = status_kib(process->pid(), "VmRSS");
             }
         }
         m_observer.wait_until_quiet(window, std::chrono::milliseconds(200), Clock::now() + std::chrono::seconds(5));
-        const long last = status_kib(process.pid(), "VmRSS");
+        const long last = status_kib(process->pid(), "VmRSS");
         m_observer.request_close(window);
-        (void)process.wait_for_exit(e2e::Deadline(std::chrono::seconds(10)));
+        (void)process->wait_for_exit(e2e::Deadline(std::chrono::seconds(10)));
         m_observer.forget(window);
         return std::pair { first, last };
     }
@@ -175,6 +219,16 @@ public:
     }
 
 private:
+    // The launcher's process is the program's: wine64 becomes the Windows process.
+    std::unique_ptr<e2e::Program> launch(const std::string& program) const
+    {
+        e2e::ProgramOptions options = e2e::on_display(m_display);
+        if (m_launcher.empty())
+            return std::make_unique<e2e::Program>(program, std::move(options));
+        options.arguments = { program };
+        return std::make_unique<e2e::Program>(m_launcher, std::move(options));
+    }
+
     std::optional<Run> fail(const std::string& program, const std::string& what)
     {
         std::cerr << program << ": " << what << "\n";
@@ -182,6 +236,7 @@ private:
     }
 
     std::string m_display;
+    std::string m_launcher;
     Observer m_observer;
     Pixels m_picture;
     std::map<std::string, Pixels> m_settled;
@@ -216,6 +271,8 @@ std::optional<Options> parse(int argc, char** argv)
             options.floor = value;
         else if (flag == "--jpeg")
             options.jpeg = value;
+        else if (flag == "--launcher")
+            options.launcher = value;
         else if (flag == "--runs")
             options.runs = std::stoi(value);
         else if (flag == "--starts")
@@ -238,7 +295,7 @@ int main(int argc, char** argv)
 {
     const std::optional<Options> options = parse(argc, argv);
     if (!options) {
-        std::cerr << "usage: bench_startup [--ours PATH] [--floor PATH] [--jpeg PATH] [--runs N] [--starts N] [--clicks N] [--csv FILE]\n";
+        std::cerr << "usage: bench_startup [--ours PATH] [--floor PATH] [--jpeg PATH] [--launcher PATH] [--runs N] [--starts N] [--clicks N] [--csv FILE]\n";
         return 2;
     }
     const e2e::XServer server;
@@ -266,9 +323,10 @@ int main(int argc, char** argv)
         const Run& floor = this_round["floor"];
         ratios["mapped"].push_back(ours.mapped / floor.mapped);
         ratios["painted"].push_back(ours.painted / floor.painted);
+        ratios["painted_cpu"].push_back(ours.painted_cpu / floor.painted_cpu);
         ratios["click"].push_back(ours.click / floor.click);
         std::cerr << "round " << round + 1 << "/" << options->runs << ": painted " << ours.painted << " / " << floor.painted
-                  << " ms, click " << ours.click << " / " << floor.click << " ms\n";
+                  << " ms (processor " << ours.painted_cpu << " / " << floor.painted_cpu << " ms), click " << ours.click << " / " << floor.click << " ms\n";
     }
 
     // Many starts of the program alone: the worst start and close show a rare stall.
@@ -295,15 +353,21 @@ int main(int argc, char** argv)
             return summarise(values);
         };
         std::vector<double> peaks;
+        std::vector<double> resident;
         peaks.reserve(list.size());
-        for (const Run& run : list)
+        resident.reserve(list.size());
+        for (const Run& run : list) {
             peaks.push_back(static_cast<double>(run.peak_kib));
+            resident.push_back(static_cast<double>(run.resident_kib));
+        }
         const std::pair<const char*, Summary> rows[] = {
             { "mapped_ms", column(&Run::mapped) },
             { "painted_ms", column(&Run::painted) },
+            { "painted_cpu_ms", column(&Run::painted_cpu) },
             { "click_ms", column(&Run::click) },
             { "close_ms", column(&Run::close) },
             { "peak_kib", summarise(peaks) },
+            { "resident_kib", summarise(resident) },
         };
         for (const auto& [metric, s] : rows)
             csv << "startup," << name << "," << metric << "," << s.median << "," << s.low << "," << s.high << "\n";

@@ -68,10 +68,12 @@ void Observer::handle_next_event()
     XEvent event;
     XNextEvent(m_display, &event);
     const Clock::time_point now = Clock::now();
-    if (event.type == CreateNotify && event.xcreatewindow.parent == m_root && !event.xcreatewindow.override_redirect) {
+    // Every top-level window counts, override-redirect ones too: Wine draws
+    // its own frames, and its unmanaged windows are those.
+    if (event.type == CreateNotify && event.xcreatewindow.parent == m_root) {
         const Damage damage = XDamageCreate(m_display, event.xcreatewindow.window, XDamageReportNonEmpty);
         m_watched.push_back({ event.xcreatewindow.window, damage, false, now });
-    } else if (event.type == MapNotify && event.xmap.event == m_root && !event.xmap.override_redirect) {
+    } else if (event.type == MapNotify && event.xmap.event == m_root) {
         m_mapped.push_back({ event.xmap.window, now });
         if (Watched* watched = find(event.xmap.window)) {
             watched->drawn = true;
@@ -119,7 +121,7 @@ std::optional<Observer::Mapped> Observer::wait_for_map(Clock::time_point deadlin
     return mapped;
 }
 
-std::optional<Clock::time_point> Observer::wait_for_pixels(WindowId window, int width, int height,
+std::optional<Clock::time_point> Observer::wait_for_pixels(WindowId window, Area area,
     const std::function<bool(const Pixels&)>& matches, Clock::time_point deadline)
 {
     for (;;) {
@@ -129,7 +131,7 @@ std::optional<Clock::time_point> Observer::wait_for_pixels(WindowId window, int 
         if (watched->drawn) {
             watched->drawn = false;
             const Clock::time_point drawn_at = watched->drawn_at;
-            if (matches(capture(window, width, height)))
+            if (matches(capture(window, area)))
                 return drawn_at;
         }
         const Clock::time_point now = Clock::now();
@@ -175,9 +177,10 @@ bool Observer::wait_for_drawing(WindowId window, Clock::time_point deadline)
     }
 }
 
-Pixels Observer::capture(WindowId window, int width, int height)
+Pixels Observer::capture(WindowId window, Area area)
 {
-    const std::unique_ptr<XImage, ImageDeleter> image(XGetImage(m_display, window, 0, 0,
+    const auto [left, top, width, height] = area;
+    const std::unique_ptr<XImage, ImageDeleter> image(XGetImage(m_display, window, left, top,
         static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap));
     if (!image)
         return {};

@@ -23,6 +23,14 @@ struct Pixels {
     bool operator==(const Pixels&) const = default;
 };
 
+// A rectangle of a window, in its own coordinates.
+struct Area {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 // Watches another client's windows the way a compositor would: it hears each
 // top-level window created and mapped, and through DAMAGE each time the client
 // draws, so the moment a window first shows the right pixels is found without
@@ -42,9 +50,9 @@ public:
     };
     std::optional<Mapped> wait_for_map(Clock::time_point deadline);
 
-    // Reads `width` × `height` at the window's origin each time it was drawn
-    // until `matches` holds; when it first held, or nothing at the deadline.
-    std::optional<Clock::time_point> wait_for_pixels(WindowId window, int width, int height,
+    // Reads `area` of the window each time it was drawn until `matches`
+    // holds; when it first held, or nothing at the deadline.
+    std::optional<Clock::time_point> wait_for_pixels(WindowId window, Area area,
         const std::function<bool(const Pixels&)>& matches, Clock::time_point deadline);
 
     // Waits until the window has not been drawn for `quiet`; false at the deadline.
@@ -53,7 +61,7 @@ public:
     // Waits for the window's next drawing; false at the deadline.
     bool wait_for_drawing(WindowId window, Clock::time_point deadline);
 
-    Pixels capture(WindowId window, int width, int height);
+    Pixels capture(WindowId window, Area area);
     // The client area's size; nothing once the window is gone.
     std::optional<std::pair<int, int>> size(WindowId window);
 

@@ -199,7 +199,7 @@ void FormPeer::Hide()
 
 }
 
-std::unique_ptr<TFormPeer> window_system::create_form_peer(TForm& form, std::span<const TIconImage> icons)
+std::unique_ptr<TFormPeer> window_system::create_form_peer(TForm& form, const TIconGroup& icon)
 {
-    return std::make_unique<fltk::FormPeer>(form, icons);
+    return std::make_unique<fltk::FormPeer>(form, icon.Images());
 }

@@ -37,10 +37,10 @@ void place_child(HWND child, const TRect& bounds, int scale) noexcept
     MoveWindow(child, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
 }
 
-FormPeer::FormPeer(TForm& form, std::span<const TIconImage> icons)
+FormPeer::FormPeer(TForm& form, const TIconGroup& icon)
     : m_form(form)
     , m_scale(screen_scale_factor())
-    , m_icons(make_window_icons(icons))
+    , m_icons(make_window_icons(icon))
 {
     register_window_class(k_class_name, window_procedure);
     const RECT rect = frame();
@@ -168,7 +168,7 @@ LRESULT FormPeer::default_button_id(HWND window) const
 
 }
 
-std::unique_ptr<TFormPeer> window_system::create_form_peer(TForm& form, std::span<const TIconImage> icons)
+std::unique_ptr<TFormPeer> window_system::create_form_peer(TForm& form, const TIconGroup& icon)
 {
-    return std::make_unique<win32::FormPeer>(form, icons);
+    return std::make_unique<win32::FormPeer>(form, icon);
 }

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <span>
-
 #include "handles.h"
 #include "platform/geometry.h"
 #include "platform/window_system.h"
 #include "window_icon.h"
 
 class TForm;
-struct TIconImage;
+class TIconGroup;
 
 namespace win32 {
 
@@ -27,7 +25,7 @@ protected:
 // form's Left and Top and whose client area has the form's size.
 class FormPeer : public TFormPeer {
 public:
-    FormPeer(TForm& form, std::span<const TIconImage> icons);
+    FormPeer(TForm& form, const TIconGroup& icon);
     ~FormPeer() override;
     FormPeer(const FormPeer&) = delete;
     FormPeer& operator=(const FormPeer&) = delete;

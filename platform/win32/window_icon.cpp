@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <string_view>
 
+#include "display.h"
 #include "platform/icon_group.h"
+#include "wide_string.h"
 
 namespace win32 {
 
@@ -51,6 +55,14 @@ UniqueIcon icon_from_png(const TIconImage& image, int size)
     return UniqueIcon(CreateIconFromResourceEx(bytes, static_cast<DWORD>(image.png.size()), TRUE, k_icon_format, size, size, LR_DEFAULTCOLOR));
 }
 
+// The system's loader converts only the image it picks for the size. The
+// layer's copy of the whole group, assembled into the icon file's layout and
+// read at start, cost each start about 20 ms and 1 MiB resident under Wine.
+UniqueIcon load_executable_icon(std::string_view name, int size)
+{
+    return UniqueIcon(static_cast<HICON>(LoadImageW(instance(), widen(name).c_str(), IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
+}
+
 UniqueIcon make_icon(std::span<const TIconImage> images, int size)
 {
     const TIconImage* image = nearest_image(images, size);
@@ -61,9 +73,14 @@ UniqueIcon make_icon(std::span<const TIconImage> images, int size)
 
 }
 
-WindowIcons make_window_icons(std::span<const TIconImage> images)
+WindowIcons make_window_icons(const TIconGroup& icon)
 {
-    return { make_icon(images, GetSystemMetrics(SM_CXICON)), make_icon(images, GetSystemMetrics(SM_CXSMICON)) };
+    const int large = GetSystemMetrics(SM_CXICON);
+    const int small_size = GetSystemMetrics(SM_CXSMICON);
+    if (const std::string_view name = icon.ExecutableName(); !name.empty())
+        return { load_executable_icon(name, large), load_executable_icon(name, small_size) };
+    const std::span<const TIconImage> images = icon.Images();
+    return { make_icon(images, large), make_icon(images, small_size) };
 }
 
 }

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <span>
-
 #include "handles.h"
 
-struct TIconImage;
+class TIconGroup;
 
 namespace win32 {
 
@@ -15,9 +13,10 @@ struct WindowIcons {
     UniqueIcon small_icon; // "small" is a macro of the Windows headers
 };
 
-// The icons made from the images of the application's icon, each from the
-// image nearest the size the system asks for; none when there are no images
-// or none can be made.
-WindowIcons make_window_icons(std::span<const TIconImage> images);
+// The application's icon at the sizes the system asks for. The executable's
+// own icon group is loaded by the system from the resource section by name;
+// any other is made from its images, each from the one nearest the size.
+// None when there are no images or none can be made.
+WindowIcons make_window_icons(const TIconGroup& icon);
 
 }

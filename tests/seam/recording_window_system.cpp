@@ -78,9 +78,9 @@ void window_system::initialize()
     recording::log().calls.emplace_back("initialize");
 }
 
-std::unique_ptr<TFormPeer> window_system::create_form_peer(TForm& form, std::span<const TIconImage> icons)
+std::unique_ptr<TFormPeer> window_system::create_form_peer(TForm& form, const TIconGroup& icon)
 {
-    recording::log().icons = icons.size();
+    recording::log().icons = icon.Images().size();
     return std::make_unique<recording::FormPeer>(form);
 }
 

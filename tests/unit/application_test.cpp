@@ -48,11 +48,14 @@ TEST(Application, WhatEscapesAHandlerGoesToOnExceptionAndTheProgramGoesOn)
 TEST(Application, TakesItsIconFromResourceListBeforeTheExecutable)
 {
     const TIconGroup from_executable = TApplication::LoadMainIcon();
+    // Named, so that a window system that loads icons from the executable itself reads nothing here.
+    EXPECT_EQ(from_executable.ExecutableName(), "MAINICON");
     ASSERT_EQ(from_executable.Images().size(), 6u);
     EXPECT_EQ(from_executable.Images().front().width, 256);
 
     const ScopedResource icon("mainicon", "ICO", tiny_icon(32));
     const TIconGroup from_list = TApplication::LoadMainIcon();
+    EXPECT_TRUE(from_list.ExecutableName().empty()) << "the list's icon was taken for the executable's";
     ASSERT_EQ(from_list.Images().size(), 1u);
     EXPECT_EQ(from_list.Images().front().width, 2);
 }

@@ -35,6 +35,23 @@ TEST(IconGroup, ReadsTheProgramsSixIcons)
     }
 }
 
+// The executable's own group is named, not read, until its images are asked for;
+// one the executable lacks has none, and a copy of bytes has no name.
+TEST(IconGroup, OfTheExecutableIsNamedAndReadWhenAskedFor)
+{
+    const TIconGroup icon = TIconGroup::OfExecutable("MainIcon");
+    EXPECT_EQ(icon.ExecutableName(), "MainIcon");
+    ASSERT_EQ(icon.Images().size(), 6u);
+    EXPECT_EQ(icon.Images().front().bgra_rows.data(), read_icon_group(find_executable_resource("ICON", "MAINICON")->Bytes()).front().bgra_rows.data())
+        << "the images view the executable's bytes in place";
+
+    const TIconGroup missing = TIconGroup::OfExecutable("NOSUCHICON");
+    EXPECT_EQ(missing.ExecutableName(), "NOSUCHICON");
+    EXPECT_TRUE(missing.Images().empty());
+
+    EXPECT_TRUE(TIconGroup::Copying(tiny_icon(32)).ExecutableName().empty());
+}
+
 TEST(IconGroup, ReadsA32BitImageTopRowFirst)
 {
     std::string file = tiny_icon(32);
