@@ -147,5 +147,36 @@ INSTANTIATE_TEST_SUITE_P(Faults, XErrors,
         XFaultCase { "ServerShortOfMemory", {}, huge_window, { "BadAlloc" }, 512ul << 20 }),
     [](const testing::TestParamInfo<XFaultCase>& row) { return std::string(row.param.label); });
 
+// The server closes the program's connection: the program says so in its own
+// words and ends with exit code 1, also when nobody reads what it says.
+class LostConnection : public testing::TestWithParam<bool> {};
+
+TEST_P(LostConnection, IsSaidAndEndsWithCodeOne)
+{
+    const bool unread = GetParam();
+    XServer server;
+    XSession session(server.display_name());
+    ProgramOptions options = on_display(server.display_name());
+    options.standard_error_unread = unread;
+    Program program(RESOURCE_PROGRAM, options);
+    const auto window = session.wait_for_window(
+        [&](WindowId w) { return session.title(w) == "Resource" && session.process_id(w) == program.pid(); },
+        Deadline(k_patience));
+    ASSERT_TRUE(window) << "no window; standard error:\n"
+                        << program.standard_error();
+    ASSERT_TRUE(session.answers_ping(*window, Deadline(k_patience)));
+
+    session.kill_client(*window);
+    const auto status = program.wait_for_exit(Deadline(k_patience));
+    ASSERT_TRUE(status) << "the program still runs without its connection";
+    EXPECT_EQ(*status, ExitStatus::with_code(1));
+    if (!unread) {
+        EXPECT_EQ(program.standard_error(), "The connection to the X display \"" + server.display_name() + "\" was lost\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardError, LostConnection, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool>& row) { return row.param ? std::string("Unread") : std::string("Kept"); });
+
 }
 }

@@ -389,6 +389,12 @@ void XSession::send_message(WindowId window, const std::string& type, std::initi
     XSync(m_display, False);
 }
 
+void XSession::kill_client(WindowId window)
+{
+    XKillClient(m_display, window);
+    XSync(m_display, False);
+}
+
 void XSession::ask_for_selection(WindowId window, WindowId requestor)
 {
     XEvent event {};

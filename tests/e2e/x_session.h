@@ -137,6 +137,8 @@ public:
     void set_root_window(const std::string& property, WindowId value);
     // Sends a 32-bit client message of `type` to the window.
     void send_message(WindowId window, const std::string& type, std::initializer_list<long> data);
+    // Closes the connection of the window's client, as xkill does.
+    void kill_client(WindowId window);
     // Asks the window's client, as the server would for a client that asks
     // for the CLIPBOARD as UTF8_STRING, to answer `requestor`.
     void ask_for_selection(WindowId window, WindowId requestor);
