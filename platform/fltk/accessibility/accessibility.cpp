@@ -127,17 +127,17 @@ public:
     Accessible& application() noexcept { return m_application; }
 
 private:
-    // Accessibility is wanted: the module is loaded first, as without it the
-    // bus does not matter and what to install does; the bridge starts once
-    // the accessibility bus's address is known, which it would otherwise ask
-    // for and wait.
+    // Accessibility is wanted: the bridge starts once the accessibility bus's
+    // address is known, which it would otherwise ask for and wait. Its
+    // libraries are looked for first, as without them the bus does not matter
+    // and what to install does; the module is loaded now only when some seem
+    // missing, when it fails at once if they are.
     void start()
     {
         if (m_started)
             return;
         m_started = true;
-        m_module = load_module();
-        if (!m_module)
+        if (!missing_module_libraries().empty() && !(m_module = load_module()))
             return;
         if (const auto known = known_accessibility_bus()) {
             start_bridge(*known);
@@ -162,13 +162,15 @@ private:
     {
         // The bridge reads the address from the environment before it asks.
         // The process has one thread now: the warm-up that ran beside the
-        // first paint was joined before it, and the module's libraries start
-        // none until the bridge is started.
+        // first paint was joined before it, and the module starts none until
+        // its bridge is started.
         const char* known = std::getenv("AT_SPI_BUS_ADDRESS");
         if ((!known || known != accessibility_bus) && setenv("AT_SPI_BUS_ADDRESS", accessibility_bus.c_str(), 1) != 0) {
             tell(k_no_accessibility_bus);
             return;
         }
+        if (!m_module && !(m_module = load_module()))
+            return;
         const auto start_bridge = reinterpret_cast<StartBridge>(dlsym(m_module, k_start_bridge)); // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): what dlsym gives
         if (!start_bridge) {
             tell(module_path() + " has no " + k_start_bridge);
@@ -203,7 +205,7 @@ private:
     Application m_application;
     std::unique_ptr<SessionStatus> m_status;
     std::unique_ptr<AccessibilityBusQuestion> m_address_question;
-    void* m_module = nullptr;   // loaded for the life of the process
+    void* m_module = nullptr;   // once loaded, for the life of the process
     Bridge* m_bridge = nullptr; // the module's, for the life of the process
     bool m_asked = false;
     bool m_started = false;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
 
 namespace fltk::accessibility {
 
@@ -28,18 +31,31 @@ constexpr std::array k_libraries {
     Library { "libatk-bridge-2.0.so.0", "libatk-bridge2.0-0" },
 };
 
-// A library is missing when the loader cannot open its own file; one that
-// fails for a library it needs is that library's fault.
-bool missing(const Library& library)
+// The folders the loader looks in for a library the program names: the
+// program's own run path, LD_LIBRARY_PATH and the system's folders. Asked of
+// the loader, which loads nothing to answer.
+std::vector<std::string> search_folders()
 {
-    if (void* handle = dlopen(library.soname, RTLD_LAZY | RTLD_LOCAL)) {
-        (void)dlclose(handle);
-        return false;
+    void* program = dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
+    if (!program)
+        return {};
+    Dl_serinfo size {};
+    std::vector<std::string> folders;
+    if (dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size >= sizeof(Dl_serinfo)) {
+        std::vector<Dl_serinfo> info((size.dls_size + sizeof(Dl_serinfo) - 1) / sizeof(Dl_serinfo));
+        info[0] = size;
+        if (dlinfo(program, RTLD_DI_SERINFO, info.data()) == 0)
+            for (unsigned i = 0; i < info[0].dls_cnt; ++i)
+                folders.emplace_back(info[0].dls_serpath[i].dls_name); // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic): the loader's flexible array
     }
-    const char* error = dlerror();
-    const std::string_view soname = library.soname;
-    return error && std::string_view(error).starts_with(soname)
-        && std::string_view(error).substr(soname.size()).starts_with(": cannot open shared object file");
+    (void)dlclose(program);
+    return folders;
+}
+
+bool found(const Library& library, const std::vector<std::string>& folders)
+{
+    return std::any_of(folders.begin(), folders.end(),
+        [&](const std::string& folder) { return access((folder + "/" + library.soname).c_str(), F_OK) == 0; });
 }
 
 std::string joined(const std::vector<std::string_view>& names)
@@ -57,10 +73,11 @@ std::string joined(const std::vector<std::string_view>& names)
 
 std::string missing_module_libraries()
 {
+    const std::vector<std::string> folders = search_folders();
     std::vector<std::string_view> sonames;
     std::vector<std::string_view> packages;
     for (const Library& library : k_libraries) {
-        if (!missing(library))
+        if (found(library, folders))
             continue;
         sonames.emplace_back(library.soname);
         if (std::find(packages.begin(), packages.end(), library.package) == packages.end())

@@ -4,11 +4,13 @@
 
 namespace fltk::accessibility {
 
-// The libraries the module needs that cannot be found, with the Debian
-// packages that bring them, as a clause to follow "its module cannot be
-// loaded: "; empty when all are found. Each is tried on its own, those the
-// others need first, so that one missing library is not taken for all that
-// need it.
+// The libraries the module needs, and theirs, that are in none of the folders
+// the loader searches, with the Debian packages that bring them, as a clause
+// to follow "its module cannot be loaded: "; empty when all are there. Nothing
+// is loaded to find out: loading the module costs the event loop over 100 ms
+// on a busy machine. The folders listed in ld.so.cache alone (/usr/local/lib)
+// are not searched, so a library found only there is taken for missing: the
+// module's loading decides.
 std::string missing_module_libraries();
 
 }
