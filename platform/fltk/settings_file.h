@@ -6,7 +6,7 @@
 namespace fltk {
 
 // FLTK's preference files are small: its options group is a few lines.
-inline constexpr std::size_t k_settings_file_limit = 16 * 1024;
+inline constexpr std::size_t k_settings_file_limit = std::size_t { 16 } * 1024;
 
 // Whether a settings file may be read: FLTK reads one with blocking stdio to
 // its end, so a FIFO would hold the start until a writer came, a device such

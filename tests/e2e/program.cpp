@@ -131,7 +131,7 @@ Program::Program(const std::string& path, Options options)
         dup2(m_stdout, 1);
         dup2(options.standard_error_unread ? unread[1] : m_stderr, 2);
         // As a desktop starts a program, whatever the test process ignores.
-        signal(SIGPIPE, SIG_DFL);
+        (void)signal(SIGPIPE, SIG_DFL);
         if (options.inherited_fd >= 0)
             fcntl(options.inherited_fd, F_SETFD, 0);
         execve(argv[0], argv.data(), envp.data());

@@ -19,7 +19,7 @@ XServer::XServer(int width, int height, Clock::duration start_budget)
 
 XServer XServer::short_of_memory(unsigned long limit_bytes)
 {
-    return XServer(1280, 1024, 20s, limit_bytes);
+    return { 1280, 1024, 20s, limit_bytes };
 }
 
 XServer::XServer(int width, int height, Clock::duration start_budget, unsigned long limit_bytes)
