@@ -1,9 +1,16 @@
 #include "fltk_options.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Preferences.H>
+
+#include "settings_file.h"
 
 // FLTK 1.3 reads its options the first time one is asked for (Fl::option), and
 // rewrites both preference files while doing so: it opens the group "options"
@@ -65,23 +72,59 @@ struct PrivateOptions {
 
 template struct PrivateOptions<&Fl::options_, &Fl::options_read_>;
 
+constexpr const char* k_vendor = "fltk.org";
+constexpr const char* k_application = "fltk";
+
+// The folders FLTK 1.3 keeps a vendor's files in, as Fl_Preferences' roots
+// find them: the user's under $HOME/.fltk, the system-wide one when there is
+// no HOME.
+std::string system_folder()
+{
+    return std::string("/etc/fltk/") + k_vendor;
 }
 
-OptionValues read_options(Fl_Preferences& system, Fl_Preferences& user)
+std::string user_folder()
+{
+    const char* home = std::getenv("HOME");
+    if (!home)
+        return system_folder();
+    std::string folder = home;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder + ".fltk/" + k_vendor;
+}
+
+// The file in `folder`, opened by FLTK only once it is known to be a small
+// regular file; anything else is left unread, and said so once.
+std::optional<Fl_Preferences> open_settings(const std::string& folder)
+{
+    const std::string path = folder + "/" + k_application + ".prefs";
+    const SettingsFile file = check_settings_file(path);
+    if (file.state == SettingsFile::State::Readable)
+        return std::optional<Fl_Preferences>(std::in_place, folder.c_str(), k_vendor, k_application);
+    if (file.state == SettingsFile::State::Refused)
+        (void)std::fprintf(stderr, "%s: FLTK's settings in %s are not read, as %s; its defaults hold\n",
+            program_invocation_short_name, path.c_str(), file.why.c_str());
+    return std::nullopt;
+}
+
+}
+
+OptionValues read_options(Fl_Preferences* system, Fl_Preferences* user)
 {
     OptionValues values {};
     for (const OptionKey& entry : k_option_keys)
         values[entry.option] = entry.fltk_default;
-    if (const int group = options_group(system); group >= 0) {
-        Fl_Preferences options(system, group);
+    if (const int group = system ? options_group(*system) : -1; group >= 0) {
+        Fl_Preferences options(*system, group);
         for (const OptionKey& entry : k_option_keys) {
             int value = 0;
             options.get(entry.key, value, entry.fltk_default);
             values[entry.option] = static_cast<unsigned char>(value);
         }
     }
-    if (const int group = options_group(user); group >= 0) {
-        Fl_Preferences options(user, group);
+    if (const int group = user ? options_group(*user) : -1; group >= 0) {
+        Fl_Preferences options(*user, group);
         for (const OptionKey& entry : k_option_keys) {
             int value = -1;
             options.get(entry.key, value, -1);
@@ -96,9 +139,10 @@ void load_options()
 {
     if (fltk_options_read())
         return;
-    Fl_Preferences system(Fl_Preferences::SYSTEM, "fltk.org", "fltk");
-    Fl_Preferences user(Fl_Preferences::USER, "fltk.org", "fltk");
-    const OptionValues values = read_options(system, user);
+    std::optional<Fl_Preferences> system = open_settings(system_folder());
+    std::optional<Fl_Preferences> user = open_settings(user_folder());
+    const OptionValues values
+        = read_options(system ? &*system : nullptr, user ? &*user : nullptr);
     std::memcpy(fltk_option_values(), values.data(), values.size());
     fltk_options_read() = 1;
 }

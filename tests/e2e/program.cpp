@@ -106,6 +106,13 @@ Program::Program(const std::string& path, Options options)
     if (null_input < 0)
         throw_errno("open /dev/null");
 
+    int unread[2] = { -1, -1 };
+    if (options.standard_error_unread) {
+        if (pipe2(unread, O_CLOEXEC) != 0)
+            throw_errno("pipe2");
+        close(unread[0]);
+    }
+
     // The child reports a failed exec through this pipe; a successful exec closes it.
     int exec_error[2];
     if (pipe2(exec_error, O_CLOEXEC) != 0)
@@ -122,7 +129,9 @@ Program::Program(const std::string& path, Options options)
             _exit(127);
         dup2(null_input, 0);
         dup2(m_stdout, 1);
-        dup2(m_stderr, 2);
+        dup2(options.standard_error_unread ? unread[1] : m_stderr, 2);
+        // As a desktop starts a program, whatever the test process ignores.
+        (void)signal(SIGPIPE, SIG_DFL);
         if (options.inherited_fd >= 0)
             fcntl(options.inherited_fd, F_SETFD, 0);
         execve(argv[0], argv.data(), envp.data());
@@ -131,6 +140,8 @@ Program::Program(const std::string& path, Options options)
         _exit(127);
     }
     close(null_input);
+    if (unread[1] >= 0)
+        close(unread[1]);
     close(exec_error[1]);
     int error = 0;
     ssize_t n;

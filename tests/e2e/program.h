@@ -31,6 +31,9 @@ struct ProgramOptions {
     // Changes to the inherited environment: "NAME=value" sets NAME, "NAME" alone removes it.
     std::vector<std::string> environment;
     int inherited_fd = -1; // one more descriptor the child keeps open
+    // Standard error a pipe whose reader has gone, as a closed terminal or log
+    // reader leaves it: writing there raises SIGPIPE. Nothing of it is kept.
+    bool standard_error_unread = false;
 };
 
 inline ProgramOptions on_display(std::string display)

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -233,6 +234,93 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsOfTheUser,
     testing::Values(SettingsCase { "VisibleFocusOff", "0", false }, SettingsCase { "VisibleFocusOn", "1", true },
         SettingsCase { "NoSettingsFile", nullptr, std::nullopt }),
     [](const testing::TestParamInfo<SettingsCase>& row) { return std::string(row.param.label); });
+
+// What a path is, without reading it: the link and what it names, type, size
+// and time of modification.
+std::string state_of(const fs::path& path)
+{
+    std::ostringstream state;
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0)
+        return "missing";
+    if (S_ISLNK(status.st_mode)) {
+        state << "link to " << fs::read_symlink(path).string() << "; ";
+        if (stat(path.c_str(), &status) != 0)
+            return state.str() + "dangling";
+    }
+    state << "mode " << std::oct << status.st_mode << std::dec << ", size " << status.st_size << ", modified "
+          << status.st_mtim.tv_sec << "." << status.st_mtim.tv_nsec;
+    return state.str();
+}
+
+struct HostileFile {
+    const char* label;
+    std::function<void(const fs::path&)> make;
+    const char* why; // what the program says of it
+
+    friend void PrintTo(const HostileFile& row, std::ostream* out) { *out << row.label; }
+};
+
+// A settings file that reading would block on, or read for ever or for long:
+// the program starts as it does without one, says once that it does not read
+// it, and leaves it as it was.
+class HostileSettingsFile : public testing::TestWithParam<HostileFile> {
+protected:
+    PrivateHome m_home;
+    XServer m_server { k_client_on_screen.right() + 32, k_client_on_screen.bottom() + 32 };
+    XSession m_session { m_server.display_name() };
+};
+
+TEST_P(HostileSettingsFile, IsLeftUnreadAndAlone)
+{
+    const fs::path file = fs::path(m_home.path()) / ".fltk/fltk.org/fltk.prefs";
+    fs::create_directories(file.parent_path());
+    GetParam().make(file);
+    const std::string before = state_of(file);
+
+    ProgramOptions options = on_display(m_server.display_name());
+    options.environment = { "HOME=" + m_home.path() };
+    Program program(RESOURCE_PROGRAM, options);
+    const auto window = m_session.wait_for_window(
+        [&](WindowId w) { return m_session.title(w) == "Resource" && m_session.process_id(w) == program.pid(); },
+        Deadline(k_patience));
+    ASSERT_TRUE(window) << "no window within " << k_patience.count() << " s; standard error:\n"
+                        << program.standard_error();
+    const auto drawn = m_session.wait_for_pixels(
+        *window, k_client, [](const Image& client) { return shows_button_alone(client); }, Deadline(k_patience));
+    ASSERT_TRUE(drawn.matched) << "the window never showed its button alone";
+    m_session.request_close(*window);
+    const auto status = program.wait_for_exit(Deadline(k_patience));
+    ASSERT_TRUE(status) << "the program still runs after being asked to close";
+    const std::string errors = program.standard_error();
+    EXPECT_EQ(*status, ExitStatus::with_code(0)) << errors;
+
+    EXPECT_EQ(state_of(file), before);
+    const std::string said = file.string() + " are not read, as " + GetParam().why;
+    std::size_t lines = 0;
+    for (std::size_t at = errors.find(said); at != std::string::npos; at = errors.find(said, at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << "standard error:\n"
+                         << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileSettingsFile,
+    testing::Values(
+        HostileFile { "Fifo",
+            [](const fs::path& path) {
+                if (mkfifo(path.c_str(), 0600) != 0)
+                    throw std::system_error(errno, std::generic_category(), "mkfifo");
+            },
+            "it is not a regular file" },
+        HostileFile { "LinkToDevZero", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); },
+            "it is not a regular file" },
+        HostileFile { "SparseGibibyte",
+            [](const fs::path& path) {
+                std::ofstream(path, std::ios::binary) << "; FLTK preferences file format 1.0\n";
+                fs::resize_file(path, std::uintmax_t { 1 } << 30);
+            },
+            "it is larger than 16 KiB" }),
+    [](const testing::TestParamInfo<HostileFile>& row) { return std::string(row.param.label); });
 
 }
 }

@@ -13,6 +13,16 @@
 namespace e2e {
 
 XServer::XServer(int width, int height, Clock::duration start_budget)
+    : XServer(width, height, start_budget, 0)
+{
+}
+
+XServer XServer::short_of_memory(unsigned long limit_bytes)
+{
+    return { 1280, 1024, 20s, limit_bytes };
+}
+
+XServer::XServer(int width, int height, Clock::duration start_budget, unsigned long limit_bytes)
 {
     int display_pipe[2];
     if (pipe2(display_pipe, O_CLOEXEC) != 0)
@@ -23,8 +33,13 @@ XServer::XServer(int width, int height, Clock::duration start_budget)
         std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten",
         "tcp" };
     options.inherited_fd = display_pipe[1];
+    std::string program = "/usr/bin/Xvfb";
+    if (limit_bytes != 0) {
+        options.arguments.insert(options.arguments.begin(), { "--as=" + std::to_string(limit_bytes), program });
+        program = "/usr/bin/prlimit";
+    }
     try {
-        m_xvfb = std::make_unique<Program>("/usr/bin/Xvfb", options);
+        m_xvfb = std::make_unique<Program>(program, options);
     } catch (...) {
         close(display_pipe[0]);
         close(display_pipe[1]);

@@ -14,6 +14,9 @@ namespace e2e {
 class XServer {
 public:
     explicit XServer(int width = 1280, int height = 1024, Clock::duration start_budget = 20s);
+    // A server short of memory: its address space is limited to `limit_bytes`,
+    // so a large enough request fails with BadAlloc.
+    static XServer short_of_memory(unsigned long limit_bytes);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -22,6 +25,8 @@ public:
     const std::string& display_name() const { return m_display; }
 
 private:
+    XServer(int width, int height, Clock::duration start_budget, unsigned long limit_bytes);
+
     std::unique_ptr<Program> m_xvfb;
     std::string m_display;
 };

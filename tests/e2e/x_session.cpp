@@ -91,6 +91,7 @@ std::runtime_error x_failure(const std::string& what, WindowId window)
 }
 
 XSession::XSession(const std::string& display_name)
+    : m_display_name(display_name)
 {
     m_display = XOpenDisplay(display_name.c_str());
     if (!m_display)
@@ -351,6 +352,60 @@ void XSession::set_root_text(const std::string& property, const std::string& tex
 {
     XChangeProperty(m_display, m_root, atom(property.c_str()), XA_STRING, 8, PropModeReplace,
         reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    XSync(m_display, False);
+}
+
+WindowId XSession::gone_window()
+{
+    const Window window = XCreateSimpleWindow(m_display, m_root, 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(m_display, window);
+    XSync(m_display, False);
+    return window;
+}
+
+void XSession::destroy_window(WindowId window)
+{
+    XDestroyWindow(m_display, window);
+    XSync(m_display, False);
+}
+
+void XSession::set_root_window(const std::string& property, WindowId value)
+{
+    const auto item = static_cast<unsigned long>(value);
+    XChangeProperty(m_display, m_root, atom(property.c_str()), XA_WINDOW, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(&item), 1);
+    XSync(m_display, False);
+}
+
+void XSession::send_message(WindowId window, const std::string& type, std::initializer_list<long> data)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom(type.c_str());
+    event.xclient.format = 32;
+    std::copy_n(data.begin(), std::min<std::size_t>(data.size(), 5), event.xclient.data.l);
+    XSendEvent(m_display, window, False, NoEventMask, &event);
+    XSync(m_display, False);
+}
+
+void XSession::kill_client(WindowId window)
+{
+    XKillClient(m_display, window);
+    XSync(m_display, False);
+}
+
+void XSession::ask_for_selection(WindowId window, WindowId requestor)
+{
+    XEvent event {};
+    event.xselectionrequest.type = SelectionRequest;
+    event.xselectionrequest.owner = window;
+    event.xselectionrequest.requestor = requestor;
+    event.xselectionrequest.selection = atom("CLIPBOARD");
+    event.xselectionrequest.target = atom("UTF8_STRING");
+    event.xselectionrequest.property = atom("E2E_SELECTION");
+    event.xselectionrequest.time = CurrentTime;
+    XSendEvent(m_display, window, False, NoEventMask, &event);
     XSync(m_display, False);
 }
 

@@ -45,6 +45,7 @@ public:
     XSession& operator=(const XSession&) = delete;
 
     Size screen_size() const;
+    const std::string& display_name() const { return m_display_name; }
 
     // How many top-level windows other clients have shown since this session
     // began (toolkits make hidden ones of their own, which do not count).
@@ -126,6 +127,22 @@ public:
     // publish what clients find there.
     void set_root_text(const std::string& property, const std::string& text);
 
+    // The id of a window this session made and destroyed at once: a window
+    // that is gone, as a crashed client's are.
+    WindowId gone_window();
+    // Destroys another client's window, as any client may.
+    void destroy_window(WindowId window);
+    // Sets a property of the root window to a window id, as a window manager
+    // names its check window in _NET_SUPPORTING_WM_CHECK.
+    void set_root_window(const std::string& property, WindowId value);
+    // Sends a 32-bit client message of `type` to the window.
+    void send_message(WindowId window, const std::string& type, std::initializer_list<long> data);
+    // Closes the connection of the window's client, as xkill does.
+    void kill_client(WindowId window);
+    // Asks the window's client, as the server would for a client that asks
+    // for the CLIPBOARD as UTF8_STRING, to answer `requestor`.
+    void ask_for_selection(WindowId window, WindowId requestor);
+
     // Fills `area` of the window with `colour` behind its client's back; the
     // pixels stay until the client draws there again.
     void paint(WindowId window, Rect area, Rgb colour);
@@ -175,6 +192,7 @@ private:
     void drain_events();
     Point to_root(WindowId window, Point position);
 
+    std::string m_display_name;
     _XDisplay* m_display = nullptr;
     WindowId m_root = 0;
     WindowId m_own_window = 0; // receives the selections this session asks for

@@ -85,7 +85,7 @@ TEST_P(ReadOptions, FollowFltksPrecedenceAndChangeNoFile)
     {
         Fl_Preferences system(folders.system().c_str(), "fltk.org", "fltk");
         Fl_Preferences user(folders.user().c_str(), "fltk.org", "fltk");
-        EXPECT_EQ(fltk::read_options(system, user), GetParam().expected);
+        EXPECT_EQ(fltk::read_options(&system, &user), GetParam().expected);
     }
     // The roots are gone, and FLTK writes a file whose tree changed as its root goes.
     EXPECT_EQ(folders.files(), before);

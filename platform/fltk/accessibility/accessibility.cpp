@@ -18,6 +18,7 @@
 #include "accessibility_bus.h"
 #include "accessibility_switch.h"
 #include "known_accessibility_bus.h"
+#include "module_libraries.h"
 #include "session_status.h"
 
 namespace fltk::accessibility {
@@ -119,12 +120,17 @@ public:
 
 private:
     // Accessibility is wanted: the bridge starts once the accessibility bus's
-    // address is known, which it would otherwise ask for and wait.
+    // address is known, which it would otherwise ask for and wait. Its
+    // libraries are looked for first, as without them the bus does not matter
+    // and what to install does; the module is loaded now only when some seem
+    // missing, when it fails at once if they are.
     void start()
     {
         if (m_started)
             return;
         m_started = true;
+        if (!missing_module_libraries().empty() && !(m_module = load_module()))
+            return;
         if (const auto known = known_accessibility_bus(std::getenv("AT_SPI_BUS_ADDRESS"), accessibility_bus_on_display)) {
             start_bridge(*known);
             return;
@@ -148,29 +154,38 @@ private:
     {
         // The bridge reads the address from the environment before it asks.
         // The process has one thread now: the warm-up that ran beside the
-        // first paint was joined before it, and the bridge starts none until
-        // it is loaded.
+        // first paint was joined before it, and the module starts none until
+        // its bridge is started.
         const char* known = std::getenv("AT_SPI_BUS_ADDRESS");
         if ((!known || known != accessibility_bus) && setenv("AT_SPI_BUS_ADDRESS", accessibility_bus.c_str(), 1) != 0) {
             tell(k_no_accessibility_bus);
             return;
         }
-        const std::string path = module_path();
-        // The module registers GObject types, which cannot be unloaded.
-        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (!module) {
-            tell(std::string("its module cannot be loaded: ") + dlerror());
+        if (!m_module && !(m_module = load_module()))
             return;
-        }
-        const auto start_bridge = reinterpret_cast<StartBridge>(dlsym(module, k_start_bridge)); // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): what dlsym gives
+        const auto start_bridge = reinterpret_cast<StartBridge>(dlsym(m_module, k_start_bridge)); // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): what dlsym gives
         if (!start_bridge) {
-            tell(path + " has no " + k_start_bridge);
+            tell(module_path() + " has no " + k_start_bridge);
             return;
         }
         std::string error;
         m_bridge = start_bridge(m_application, error);
         if (!m_bridge)
             tell(error);
+    }
+
+    // The module registers GObject types, which cannot be unloaded. When it
+    // cannot be loaded, the libraries it needs that are missing say more than
+    // the loader's first complaint.
+    static void* load_module()
+    {
+        void* module = dlopen(module_path().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (module)
+            return module;
+        const std::string error = dlerror();
+        const std::string missing = missing_module_libraries();
+        tell("its module cannot be loaded: " + (missing.empty() ? error : missing));
+        return nullptr;
     }
 
     // Accessibility was asked for and is not there: say why, once, and go on.
@@ -182,6 +197,7 @@ private:
     Application m_application;
     std::unique_ptr<SessionStatus> m_status;
     std::unique_ptr<AccessibilityBusQuestion> m_address_question;
+    void* m_module = nullptr;   // once loaded, for the life of the process
     Bridge* m_bridge = nullptr; // the module's, for the life of the process
     bool m_asked = false;
     bool m_started = false;
