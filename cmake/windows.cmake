@@ -31,14 +31,42 @@ endif()
 
 enable_language(RC)
 
+# The executables' version resource (resources/resource.rc) from the project's
+# one version and the copyright line of LICENSE, in a header every resource
+# script can include.
+file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" RESOURCE_COPYRIGHT REGEX "^Copyright \\(c\\) [^\"]+$" LIMIT_COUNT 1)
+if(NOT RESOURCE_COPYRIGHT)
+  message(FATAL_ERROR "LICENSE has no \"Copyright (c) ...\" line for the version resource")
+endif()
+# The holders after the years publish the program: the company of the
+# version resource and the installer's publisher.
+string(REGEX REPLACE "^Copyright \\(c\\) [0-9, -]+ " "" RESOURCE_PUBLISHER "${RESOURCE_COPYRIGHT}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/LICENSE")
+set(RESOURCE_VERSION_HEADER "${CMAKE_BINARY_DIR}/version/resource_version.h")
+configure_file("${PROJECT_SOURCE_DIR}/resources/resource_version.h.in" "${RESOURCE_VERSION_HEADER}" @ONLY)
+
+# The same executable from the same source, wherever and whenever it is built:
+# the linker stamps SOURCE_DATE_EPOCH, set as reproducible builds set it, into
+# the PE header in place of the time it links.
+set(CMAKE_CXX_LINKER_LAUNCHER "${PROJECT_SOURCE_DIR}/scripts/source-date-epoch")
+
+# windows_program(<target>)
+#
+# The program as it ships: a release build links it stripped, for the debug
+# information in the file would be only that of the C and C++ runtimes linked
+# in (the program's own code is built without any), 39 % of the 32-bit file.
+function(windows_program target)
+  target_link_options(${target} PRIVATE "$<$<CONFIG:Release,MinSizeRel>:-s>")
+endfunction()
+
 # windows_resources(<target> <file.rc> DEPENDS <file>...)
 #
 # Compiles <file.rc> into <target> with windres. The files it names, listed
 # after DEPENDS (some of them made by the build), are looked for in their own
 # directories in that order, so a file the build makes comes before a source
-# of the same name (the unpacked icon before resources/leopard.ico); and it is
-# compiled again when any of them changes: windres reports no dependencies of
-# its own.
+# of the same name (the unpacked icon before resources/leopard.ico), then the
+# version header; and it is compiled again when any of them changes: windres
+# reports no dependencies of its own.
 function(windows_resources target rc)
   cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "DEPENDS")
   cmake_path(ABSOLUTE_PATH rc BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -47,10 +75,11 @@ function(windows_resources target rc)
     cmake_path(GET file PARENT_PATH dir)
     list(APPEND dirs "${dir}")
   endforeach()
+  list(APPEND dirs "${CMAKE_BINARY_DIR}/version")
   list(REMOVE_DUPLICATES dirs)
   target_sources(${target} PRIVATE "${rc}")
   set_property(SOURCE "${rc}" TARGET_DIRECTORY ${target} APPEND PROPERTY INCLUDE_DIRECTORIES ${dirs})
-  set_property(SOURCE "${rc}" TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS ${ARG_DEPENDS})
+  set_property(SOURCE "${rc}" TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS ${ARG_DEPENDS} "${RESOURCE_VERSION_HEADER}")
 endfunction()
 
 # windows_test(<target>)
