@@ -51,11 +51,12 @@ install: configure-program
 
 # A Debian package made from the install rules, build-package/resource_<version>_<arch>.deb:
 # the program and its module built in a tree of their own with Debian's
-# hardened build flags, the same bytes from the same commit.
+# hardened build flags, the same bytes from the same commit. CPack gives the
+# archive's members the modes the umask leaves, so it runs under Debian's 022.
 package: deps-package
 	@cmake --preset package >/dev/null
 	@cmake --build --preset package -j $(JOBS)
-	@cd build-package && ../scripts/source-date-epoch cpack -G DEB
+	@cd build-package && umask 022 && ../scripts/source-date-epoch cpack -G DEB
 
 # Every test of the optimised build, then the unit and end-to-end tests again
 # built by Clang under the sanitizers.

@@ -46,7 +46,9 @@ if ! cmp -s "${a[0]}" "${b[0]}"; then
   dpkg-deb -x "${a[0]}" "$work/unpacked-a"
   dpkg-deb -x "${b[0]}" "$work/unpacked-b"
   fail "the two packages differ:
+$(diff <(ar tv "${a[0]}") <(ar tv "${b[0]}") || true)
 $(diff <(dpkg-deb -c "${a[0]}") <(dpkg-deb -c "${b[0]}") || true)
+$(diff <(dpkg-deb -I "${a[0]}") <(dpkg-deb -I "${b[0]}") || true)
 $(diff -r "$work/unpacked-a" "$work/unpacked-b" || true)"
 fi
 deb=${a[0]}
