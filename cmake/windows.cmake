@@ -47,8 +47,19 @@ configure_file("${PROJECT_SOURCE_DIR}/resources/resource_version.h.in" "${RESOUR
 
 # The same executable from the same source, wherever and whenever it is built:
 # the linker stamps SOURCE_DATE_EPOCH, set as reproducible builds set it, into
-# the PE header in place of the time it links.
-set(CMAKE_CXX_LINKER_LAUNCHER "${PROJECT_SOURCE_DIR}/scripts/source-date-epoch")
+# the PE header in place of the time it links. A commit changes it: CMake runs
+# again after one (the history's log of HEAD), and the program, which depends
+# on the file that holds the time, is linked again with the new one.
+execute_process(COMMAND git -C "${PROJECT_SOURCE_DIR}" rev-parse --path-format=absolute --git-path logs/HEAD
+  OUTPUT_VARIABLE head_log OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(head_log AND EXISTS "${head_log}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${head_log}")
+endif()
+execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/source-date-epoch"
+  OUTPUT_VARIABLE RESOURCE_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(RESOURCE_SOURCE_DATE_FILE "${CMAKE_BINARY_DIR}/source-date-epoch")
+file(CONFIGURE OUTPUT "${RESOURCE_SOURCE_DATE_FILE}" CONTENT "${RESOURCE_SOURCE_DATE_EPOCH}\n")
+set(CMAKE_CXX_LINKER_LAUNCHER "${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=${RESOURCE_SOURCE_DATE_EPOCH}")
 
 # windows_program(<target>)
 #
@@ -57,6 +68,7 @@ set(CMAKE_CXX_LINKER_LAUNCHER "${PROJECT_SOURCE_DIR}/scripts/source-date-epoch")
 # in (the program's own code is built without any), 39 % of the 32-bit file.
 function(windows_program target)
   target_link_options(${target} PRIVATE "$<$<CONFIG:Release,MinSizeRel>:-s>")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${RESOURCE_SOURCE_DATE_FILE}")
 endfunction()
 
 # windows_resources(<target> <file.rc> DEPENDS <file>...)
