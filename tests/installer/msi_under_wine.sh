@@ -31,8 +31,16 @@ snapshot() {
   sed -n 's/^\(\[.*\]\) [0-9]*$/\1/p' "$prefix/user.reg" "$prefix/system.reg" | sort >"$1.keys"
 }
 
-# Wine's own bookkeeping of an msiexec run that is not the package's.
-wine_own() { grep -vE '^\[Software\\\\Wine\\\\|^\./windows/temp/|^\./windows/Installer$|^\./users/[^/]+/Temp/' || true; }
+# What is not the package's: Wine's own settings, temporary files, and the
+# folders Windows Installer keeps its caches in (the machine's and, for a
+# per-user install, the user's), which it makes once and leaves, as Windows does.
+# The same in the registry: the empty lists Windows Installer files products,
+# features, components and upgrade codes under, which the first install makes;
+# what names this package below them must be gone.
+wine_own() {
+  grep -vE '^\[Software\\\\Wine\\\\|^\./windows/temp/|^\./windows/Installer$|^\./users/[^/]+/Temp/|^\./users/[^/]+/AppData/Roaming/Microsoft/Installer$' \
+    | grep -vE '^\[Software\\\\Microsoft\\\\(Windows\\\\CurrentVersion\\\\)?Installer(\\\\UserData\\\\S-[0-9-]+)?\\\\(Features|Products|UpgradeCodes|Components)\]$' || true
+}
 
 case $action in
 install)
