@@ -82,10 +82,11 @@ package-windows: windows
 	@cmake --build --preset windows-i686 -j $(JOBS) --target package_windows
 	@cmake --build --preset windows-x64 -j $(JOBS) --target package_windows
 
-# Not part of test: the checks of the 32-bit program, which cannot run here;
+# Not part of test: the checks of the 32-bit program, which cannot run here,
+# and of both trees' packages;
 # the layer's tests built for 64-bit Windows, under Wine; and the 64-bit program
 # under Wine on Xvfb, driven by end-to-end tests built in the Linux tree.
-test-windows: deps-test-windows windows build
+test-windows: deps-test-windows package-windows build
 	@ctest --preset windows-i686 -j $(JOBS)
 	@ctest --preset windows-x64 -j $(JOBS)
 	@ctest --preset windows-e2e -j $(JOBS)

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # The installer under wine64, as a user installs and removes it.
 #
-#   msi_under_wine.sh install <prefix> <x64.msi> <state-dir> <version>
+#   msi_under_wine.sh install <prefix> <x64.msi> <state-dir> <version> <product>
 #     notes the prefix's files and registry keys, installs the package with
 #     msiexec /i /qn, and checks what it put there: the program and its
-#     documents under the user's %LOCALAPPDATA%\Programs\Resource, the
+#     documents under the user's %LOCALAPPDATA%\Programs\<product>, the
 #     Start-menu shortcut, and the entry of Programs and Features with the
 #     version and the publisher; writes the program's path to
 #     <state-dir>/installed-program.
-#   msi_under_wine.sh uninstall <prefix> <x64.msi> <state-dir> <version>
+#   msi_under_wine.sh uninstall <prefix> <x64.msi> <state-dir> <version> <product>
 #     removes it with msiexec /x /qn and checks that the prefix's files and
 #     registry keys are those noted before the install.
 set -euo pipefail
-(($# == 5)) || { echo "usage: $0 install|uninstall <prefix> <msi> <state-dir> <version>" >&2; exit 2; }
-action=$1 prefix=$(realpath "$2") msi=$3 state=$4 version=$5
+(($# == 6)) || { echo "usage: $0 install|uninstall <prefix> <msi> <state-dir> <version> <product>" >&2; exit 2; }
+action=$1 prefix=$(realpath "$2") msi=$3 state=$4 version=$5 product=$6
+# The product's name as a pattern of grep -E.
+name=$(sed 's/[][\.*^$()+?{}|]/\\&/g' <<<"$product")
 here=$(dirname "$(realpath "$0")")
 export WINEPREFIX=$prefix
 # shellcheck source=tests/windows/wine-settings
@@ -51,20 +53,20 @@ install)
   snapshot "$state/installed"
   added=$(comm -13 "$state/before.files" "$state/installed.files")
   for file in resource.exe LICENSE NEWS.md; do
-    grep -qE "^\./users/[^/]+/AppData/Local/Programs/Resource/$file\$" <<<"$added" \
-      || fail "the install put no $file in %LOCALAPPDATA%\\Programs\\Resource; it added:
+    grep -qE "^\./users/[^/]+/AppData/Local/Programs/$name/$file\$" <<<"$added" \
+      || fail "the install put no $file in %LOCALAPPDATA%\\Programs\\$product; it added:
 $added"
   done
-  grep -qE '^\./users/[^/]+/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Resource\.lnk$' <<<"$added" \
-    || fail "the install put no Resource shortcut in the user's Start menu; it added:
+  grep -qE "^\./users/[^/]+/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$name\.lnk\$" <<<"$added" \
+    || fail "the install put no $product shortcut in the user's Start menu; it added:
 $added"
-  program=$(find "$prefix/drive_c/users" -path '*/AppData/Local/Programs/Resource/resource.exe' | head -n 1)
+  program=$(find "$prefix/drive_c/users" -path "*/AppData/Local/Programs/$product/resource.exe" | head -n 1)
   echo "$program" >"$state/installed-program"
 
   # Programs and Features lists what has an Uninstall key with a name.
-  entry=$(awk -v RS='' '/\\\\CurrentVersion\\\\Uninstall\\\\\{[0-9A-F-]+\}\]/ && /"DisplayName"="Resource"/' \
-    "$prefix/user.reg" "$prefix/system.reg")
-  [[ -n $entry ]] || fail "no entry of Programs and Features names Resource"
+  entry=$(awk -v RS='' -v name="\"DisplayName\"=\"$product\"" \
+    '/\\\\CurrentVersion\\\\Uninstall\\\\\{[0-9A-F-]+\}\]/ && index($0, name)' "$prefix/user.reg" "$prefix/system.reg")
+  [[ -n $entry ]] || fail "no entry of Programs and Features names $product"
   grep -qF "\"DisplayVersion\"=\"$version\"" <<<"$entry" || fail "the entry gives no version $version:
 $entry"
   publisher=$(sed -n 's/^Copyright (c) [0-9, -]* //p' "$here/../../LICENSE" | head -n 1)

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Checks a Windows build's zip and installer without running them: the zip
 # holds the program, LICENSE and NEWS.md and nothing else; the installer's
-# tables (msiinfo) say product Resource at the project's version by the
+# tables (msiinfo) say the product (Resource, or Resource (64-bit) for the
+# twin) at the project's version by the
 # LICENSE's holders, with the architecture's lasting UpgradeCode and an Upgrade
 # row that replaces earlier versions; it installs per user (no elevation asked
 # for, every directory under the user's own, every registry value in HKCU), puts
 # a shortcut with the program's icon in the Start menu, and carries the very
 # files the build made.
 #
-#   check_packages.sh <zip> <msi> <program.exe> <LICENSE> <NEWS.md> <version> <upgrade-code> <Intel|x64>
+#   check_packages.sh <zip> <msi> <program.exe> <LICENSE> <NEWS.md> <version> <upgrade-code> <Intel|x64> <product>
 set -euo pipefail
-(($# == 8)) || { echo "usage: $0 <zip> <msi> <program.exe> <LICENSE> <NEWS.md> <version> <upgrade-code> <platform>" >&2; exit 2; }
-zip=$1 msi=$2 program=$3 licence=$4 news=$5 version=$6 upgrade_code=$7 platform=$8
+(($# == 9)) || { echo "usage: $0 <zip> <msi> <program.exe> <LICENSE> <NEWS.md> <version> <upgrade-code> <platform> <product>" >&2; exit 2; }
+zip=$1 msi=$2 program=$3 licence=$4 news=$5 version=$6 upgrade_code=$7 platform=$8 product=$9
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -44,7 +45,7 @@ expect_property() {
     found=$(property "$1")
     [[ $found == "$2" ]] || fail "the installer's $1 is '$found', not '$2'"
 }
-expect_property ProductName Resource
+expect_property ProductName "$product"
 expect_property ProductVersion "$version"
 expect_property Manufacturer "$(sed -n 's/^Copyright (c) [0-9, -]* //p' "$licence" | head -n 1)"
 expect_property UpgradeCode "{$upgrade_code}"
@@ -69,8 +70,9 @@ words=$(sed -n 's/^Source: \([0-9]*\).*/\1/p' <<<"$suminfo")
 # Where things go: every directory under the user's own folders.
 directories=$(rows Directory)
 parent() { awk -F '\t' -v id="$1" '$1 == id { print $2 }' <<<"$directories"; }
-[[ "$(parent INSTALLDIR)" == UserProgramsFolder && "$(parent UserProgramsFolder)" == LocalAppDataFolder ]] \
-    || fail "the program does not go to %LOCALAPPDATA%\\Programs\\Resource: $directories"
+name() { awk -F '\t' -v id="$1" '$1 == id { print $3 }' <<<"$directories"; }
+[[ "$(parent INSTALLDIR)" == UserProgramsFolder && "$(name INSTALLDIR)" == "$product" && "$(parent UserProgramsFolder)" == LocalAppDataFolder ]] \
+    || fail "the program does not go to %LOCALAPPDATA%\\Programs\\$product: $directories"
 while IFS=$'\t' read -r id _; do
     case $id in
     TARGETDIR | LocalAppDataFolder | UserProgramsFolder | INSTALLDIR | ProgramMenuFolder) ;;
@@ -85,7 +87,7 @@ done < <(rows Registry)
 # The Start menu's shortcut: to the program, with its icon, which the Icon
 # table carries as the program's own icon file.
 shortcut=$(rows Shortcut)
-awk -F '\t' '$2 == "ProgramMenuFolder" && $5 == "[INSTALLDIR]resource.exe" && $9 == "resource.ico" { found = 1 } END { exit !found }' \
+awk -F '\t' -v name="$product" '$2 == "ProgramMenuFolder" && $3 == name && $5 == "[INSTALLDIR]resource.exe" && $9 == "resource.ico" { found = 1 } END { exit !found }' \
     <<<"$shortcut" || fail "no Start-menu shortcut to [INSTALLDIR]resource.exe with the icon: $shortcut"
 msiinfo export "$msi" Icon >/dev/null 2>&1 || fail "the installer has no Icon table"
 
@@ -104,4 +106,4 @@ if ((failures > 0)); then
     echo "$msi, $zip: $failures check(s) failed"
     exit 1
 fi
-echo "$(basename "$zip") and $(basename "$msi"): Resource $version, per user, upgrade code {$upgrade_code}, the build's files"
+echo "$(basename "$zip") and $(basename "$msi"): $product $version, per user, upgrade code {$upgrade_code}, the build's files"
