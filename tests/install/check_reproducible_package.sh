@@ -23,10 +23,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 jobs=${JOBS:-$(nproc)}
 
-# make package in a clone at <folder>, with the umask, time zone and locale given.
+# make package in the clone at <folder>, with the umask, time zone and locale given.
 build() {
   local folder=$1 mask=$2 zone=$3 locale=$4
-  clone_working_tree "$source" "$folder"
   (cd "$folder" && umask "$mask" \
     && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u MAKEOVERRIDES -u SOURCE_DATE_EPOCH TZ="$zone" LC_ALL="$locale" \
       make package JOBS="$jobs") >"$work/$(basename "$folder").log" 2>&1 \
@@ -37,6 +36,10 @@ $(cat "$work/$(basename "$folder").log")"
 }
 first=$work/a/resource
 second=$work/a-longer-folder/deeper/resource-again
+# The second a clone of the first, before either builds: the same commit and
+# the same changes, though the source may get a commit meanwhile.
+clone_working_tree "$source" "$first"
+clone_working_tree "$first" "$second"
 build "$first" 022 UTC C.UTF-8
 build "$second" 0002 JST-9 POSIX
 a=("$first"/build-package/resource_*.deb)
