@@ -82,3 +82,37 @@ file(WRITE "${doc}/changelog" "${changelog}\n")
 file(REMOVE "${doc}/NEWS.md")
 compress("${doc}/changelog" "${doc}/changelog.gz")
 compress("${stage}/share/man/man1/resource.1" "${stage}/share/man/man1/resource.1.gz")
+
+# What dh_strip removes beside the debug information, which CPack has stripped:
+# the compilers' .comment and .note sections.
+foreach(elf "${stage}/bin/resource" "${stage}/${CPACK_RESOURCE_MODULE}")
+  execute_process(COMMAND "${CPACK_RESOURCE_OBJCOPY}" --remove-section=.comment --remove-section=.note "${elf}"
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "objcopy could not strip ${elf}")
+  endif()
+endforeach()
+
+# The same package whatever the builder's umask and clock: every mode set
+# explicitly, as dh_fixperms sets them (programs 0755, the module and every
+# other file 0644, directories 0755), and every time the source's own
+# (scripts/source-date-epoch), as reproducible builds stamp them.
+execute_process(COMMAND "${CPACK_RESOURCE_SOURCE_DIR}/scripts/source-date-epoch"
+  OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT epoch MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "scripts/source-date-epoch gave no time: '${epoch}'")
+endif()
+file(GLOB_RECURSE entries LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
+foreach(entry "${CPACK_TEMPORARY_DIRECTORY}" ${entries})
+  if(IS_DIRECTORY "${entry}" OR entry MATCHES "^${stage}/bin/[^/]+$")
+    set(mode OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  else()
+    set(mode OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
+  file(CHMOD "${entry}" PERMISSIONS ${mode})
+endforeach()
+execute_process(COMMAND find "${CPACK_TEMPORARY_DIRECTORY}" -exec touch --no-dereference "--date=@${epoch}" {} +
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "could not set the staged files' times")
+endif()

@@ -23,6 +23,10 @@ set(RESOURCE_SCREENSHOT_URL "" CACHE STRING
   "Where docs/screenshot.png is published, for the AppStream metadata; empty: it names no screenshot")
 resource_write_metainfo("${metainfo_template}" "${news}" "${RESOURCE_SCREENSHOT_URL}"
   "${CMAKE_CURRENT_BINARY_DIR}/resource.metainfo.xml")
+# The manual page names the module where it is installed, which only the
+# install knows (`--prefix`, the package's /usr): it is configured now with a
+# mark in that place, and the mark is replaced when it is installed.
+set(RESOURCE_MODULE_PATH "@RESOURCE_MODULE_PATH@")
 configure_file("${manual_template}" "${CMAKE_CURRENT_BINARY_DIR}/resource.1" @ONLY)
 
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${news}" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
@@ -31,7 +35,10 @@ install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${news}" DESTINATION "${CMAKE_INS
 if(WIN32)
   return()
 endif()
-install(FILES "${CMAKE_CURRENT_BINARY_DIR}/resource.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(CODE "set(RESOURCE_MANUAL_PAGE [[${CMAKE_CURRENT_BINARY_DIR}/resource.1]])
+  set(RESOURCE_MODULE [[${RESOURCE_MODULE_DIR}/accessibility.so]])
+  set(RESOURCE_MANUAL_DIR [[${CMAKE_INSTALL_MANDIR}/man1]])
+  include([[${CMAKE_CURRENT_LIST_DIR}/install_manual_page.cmake]])")
 install(FILES "${CMAKE_CURRENT_BINARY_DIR}/resource.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 
 # The Debian package. Its dependencies are what dpkg-shlibdeps finds the
@@ -68,6 +75,9 @@ file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/debian_package_files.cmake" CONTENT
 configure_file("${CMAKE_CURRENT_LIST_DIR}/debian_dependencies.cmake.in" "${CMAKE_BINARY_DIR}/debian_dependencies.cmake" @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/debian_dependencies.cmake")
 set(CPACK_RESOURCE_NEWS_FILE "${news}")
+set(CPACK_RESOURCE_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_RESOURCE_OBJCOPY "${CMAKE_OBJCOPY}")
+set(CPACK_RESOURCE_MODULE "${RESOURCE_MODULE_DIR}/accessibility.so")
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/debian_layout.cmake")
 # CPack would build everything first, the tests too; `make package` builds
 # what the install rules lay out.

@@ -31,14 +31,54 @@ endif()
 
 enable_language(RC)
 
+# The executables' version resource (resources/resource.rc) from the project's
+# one version and the copyright line of LICENSE, in a header every resource
+# script can include.
+file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" RESOURCE_COPYRIGHT REGEX "^Copyright \\(c\\) [^\"]+$" LIMIT_COUNT 1)
+if(NOT RESOURCE_COPYRIGHT)
+  message(FATAL_ERROR "LICENSE has no \"Copyright (c) ...\" line for the version resource")
+endif()
+# The holders after the years publish the program: the company of the
+# version resource and the installer's publisher.
+string(REGEX REPLACE "^Copyright \\(c\\) [0-9, -]+ " "" RESOURCE_PUBLISHER "${RESOURCE_COPYRIGHT}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/LICENSE")
+set(RESOURCE_VERSION_HEADER "${CMAKE_BINARY_DIR}/version/resource_version.h")
+configure_file("${PROJECT_SOURCE_DIR}/resources/resource_version.h.in" "${RESOURCE_VERSION_HEADER}" @ONLY)
+
+# The same executable from the same source, wherever and whenever it is built:
+# the linker stamps SOURCE_DATE_EPOCH, set as reproducible builds set it, into
+# the PE header in place of the time it links. A commit changes it: CMake runs
+# again after one (the history's log of HEAD), and the program, which depends
+# on the file that holds the time, is linked again with the new one.
+execute_process(COMMAND git -C "${PROJECT_SOURCE_DIR}" rev-parse --path-format=absolute --git-path logs/HEAD
+  OUTPUT_VARIABLE head_log OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(head_log AND EXISTS "${head_log}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${head_log}")
+endif()
+execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/source-date-epoch"
+  OUTPUT_VARIABLE RESOURCE_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(RESOURCE_SOURCE_DATE_FILE "${CMAKE_BINARY_DIR}/source-date-epoch")
+file(CONFIGURE OUTPUT "${RESOURCE_SOURCE_DATE_FILE}" CONTENT "${RESOURCE_SOURCE_DATE_EPOCH}\n")
+set(CMAKE_CXX_LINKER_LAUNCHER "${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=${RESOURCE_SOURCE_DATE_EPOCH}")
+
+# windows_program(<target>)
+#
+# The program as it ships: a release build links it stripped, for the debug
+# information in the file would be only that of the C and C++ runtimes linked
+# in (the program's own code is built without any), 39 % of the 32-bit file.
+function(windows_program target)
+  target_link_options(${target} PRIVATE "$<$<CONFIG:Release,MinSizeRel>:-s>")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${RESOURCE_SOURCE_DATE_FILE}")
+endfunction()
+
 # windows_resources(<target> <file.rc> DEPENDS <file>...)
 #
 # Compiles <file.rc> into <target> with windres. The files it names, listed
 # after DEPENDS (some of them made by the build), are looked for in their own
 # directories in that order, so a file the build makes comes before a source
-# of the same name (the unpacked icon before resources/leopard.ico); and it is
-# compiled again when any of them changes: windres reports no dependencies of
-# its own.
+# of the same name (the unpacked icon before resources/leopard.ico), then the
+# version header; and it is compiled again when any of them changes: windres
+# reports no dependencies of its own.
 function(windows_resources target rc)
   cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "DEPENDS")
   cmake_path(ABSOLUTE_PATH rc BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -47,10 +87,11 @@ function(windows_resources target rc)
     cmake_path(GET file PARENT_PATH dir)
     list(APPEND dirs "${dir}")
   endforeach()
+  list(APPEND dirs "${CMAKE_BINARY_DIR}/version")
   list(REMOVE_DUPLICATES dirs)
   target_sources(${target} PRIVATE "${rc}")
   set_property(SOURCE "${rc}" TARGET_DIRECTORY ${target} APPEND PROPERTY INCLUDE_DIRECTORIES ${dirs})
-  set_property(SOURCE "${rc}" TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS ${ARG_DEPENDS})
+  set_property(SOURCE "${rc}" TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS ${ARG_DEPENDS} "${RESOURCE_VERSION_HEADER}")
 endfunction()
 
 # windows_test(<target>)

@@ -107,8 +107,17 @@ check_versions() {
     || fail "the versions differ: NEWS.md says '$news', the metadata '$metainfo', the manual page '$manual'"
 }
 
+# The manual page's FILES names the module where this install put it.
+check_manual_files() {
+  local page=$1 module=$2
+  local named
+  named=$(sed -n '/^\.SH FILES$/,/^\.SH /{/^\.I /s/^\.I //p}' "$page")
+  [[ "$named" == "$module" ]] || fail "$page names the module as '$named', not $module"
+}
+
+# The tree installed under <root>, for the prefix <prefix> (the same but with DESTDIR).
 check_tree() {
-  local root=$1
+  local root=$1 prefix=$2
   local actual
   actual=$(cd "$root" && find . -type f | sed 's|^\./||' | sort)
   [[ "$actual" == "$expected_list" ]] || fail "installed files in $root differ:
@@ -121,6 +130,7 @@ $(diff <(echo "$expected_list") <(echo "$actual") || true)"
   cmp -s "$root/share/doc/resource/LICENSE" "$source/LICENSE" || fail "the installed LICENSE is not the tree's"
   cmp -s "$root/share/doc/resource/NEWS.md" "$source/NEWS.md" || fail "the installed NEWS.md is not the tree's"
   check_manual_page "$root/share/man/man1/resource.1"
+  check_manual_files "$root/share/man/man1/resource.1" "$prefix/lib/resource/accessibility.so"
   check_metainfo "$root/share/metainfo/resource.metainfo.xml"
   check_versions "$root"
   for size in 16 32 48 64 128 256; do
@@ -130,13 +140,13 @@ $(diff <(echo "$expected_list") <(echo "$actual") || true)"
 }
 
 cmake --install "$build" --strip --prefix "$stage/prefix" >/dev/null
-check_tree "$stage/prefix"
+check_tree "$stage/prefix" "$stage/prefix"
 # Stripping must leave a program that still shows its picture, run from where it was installed.
 "$build/headless_run" --program "$stage/prefix/bin/resource" "$stage/screenshot.png" >/dev/null \
   || fail "the installed program does not run as it should"
 
 DESTDIR="$stage/destdir" cmake --install "$build" --strip --prefix /usr >/dev/null
-check_tree "$stage/destdir/usr"
+check_tree "$stage/destdir/usr" /usr
 [[ "$(cd "$stage/destdir" && ls)" == "usr" ]] || fail "DESTDIR received files outside its prefix"
 
 # With a screenshot, for whoever publishes one, the metadata is as valid.

@@ -17,17 +17,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 clone=$work/clone
 
-# The clone as it would be were the working tree committed now, so that the test
-# checks the tree being worked on rather than its last commit.
-git clone -q "$source" "$clone"
-while IFS= read -r -d '' path; do
-  if [[ -e "$source/$path" ]]; then
-    mkdir -p "$clone/$(dirname "$path")"
-    cp -p "$source/$path" "$clone/$path"
-  else
-    rm -f "$clone/$path"
-  fi
-done < <(git -C "$source" diff -z --name-only HEAD; git -C "$source" ls-files -z --others --exclude-standard)
+clone_working_tree "$source" "$clone"
 
 # As from a shell of its own: no display, no scale asked for, and nothing of a
 # make that runs this test.
