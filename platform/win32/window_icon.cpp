@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/icon_group.h"
+#include "scale.h"
 
 namespace win32 {
 
@@ -61,9 +62,12 @@ UniqueIcon make_icon(std::span<const TIconImage> images, int size)
 
 }
 
-WindowIcons make_window_icons(std::span<const TIconImage> images)
+// The system gives the sizes at its own density; a window on a monitor of
+// another has them in proportion.
+WindowIcons make_window_icons(std::span<const TIconImage> images, int dpi)
 {
-    return { make_icon(images, GetSystemMetrics(SM_CXICON)), make_icon(images, GetSystemMetrics(SM_CXSMICON)) };
+    const auto size = [dpi](int metric) { return MulDiv(GetSystemMetrics(metric), dpi, system_dpi()); };
+    return { make_icon(images, size(SM_CXICON)), make_icon(images, size(SM_CXSMICON)) };
 }
 
 }

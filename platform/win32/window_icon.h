@@ -15,9 +15,9 @@ struct WindowIcons {
     UniqueIcon small_icon; // "small" is a macro of the Windows headers
 };
 
-// The icons made from the images of the application's icon, each from the
-// image nearest the size the system asks for; none when there are no images
-// or none can be made.
-WindowIcons make_window_icons(std::span<const TIconImage> images);
+// The icons made from the images of the application's icon for a window at
+// `dpi`, each from the image nearest the size the system asks for there; none
+// when there are no images or none can be made.
+WindowIcons make_window_icons(std::span<const TIconImage> images, int dpi);
 
 }
