@@ -25,7 +25,7 @@ protected:
     }
 
     // The window's icons, as Wine hands them to X, must be MAINICON's images of these sizes.
-    void expect_icons(std::vector<Size> sizes)
+    void expect_icons(const std::vector<Size>& sizes)
     {
         EXPECT_EQ(icon_sizes_by_width(m_session, m_window), sizes);
         for (const XSession::Icon& icon : m_session.icons(m_window))
