@@ -67,6 +67,15 @@ void TApplication::Run()
     m_main_form->Hide();
 }
 
+// Whatever ends the program, the window system is told: a message that it
+// dispatches without returning from its wait (one sent from another process)
+// would otherwise leave the loop waiting for the next event.
+void TApplication::Terminate() noexcept
+{
+    m_terminated = true;
+    window_system::wake();
+}
+
 std::string TApplication::Title() const
 {
     return m_main_form ? m_main_form->Caption() : program_name();

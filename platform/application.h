@@ -41,7 +41,8 @@ public:
 
     // Shows the main form and dispatches events until Terminate.
     void Run();
-    void Terminate() noexcept { m_terminated = true; }
+    // Ends the run: the wait for events in progress, if any, returns.
+    void Terminate() noexcept;
     bool Terminated() const noexcept { return m_terminated; }
 
     TForm* MainForm() const noexcept { return m_main_form; }

@@ -49,6 +49,10 @@ std::unique_ptr<TControlPeer> create_image_peer(TImage& image, TFormPeer& parent
 // Waits for events and dispatches them.
 void wait_for_events();
 
+// The application was ended: the wait for events in progress, or the next
+// one, returns rather than waiting for another event.
+void wake() noexcept;
+
 // A modal dialog with the message; returns what the user chose.
 TErrorChoice show_error_dialog(std::string_view title, std::string_view message);
 

@@ -121,3 +121,6 @@ void window_system::wait_for_events()
 {
     Fl::wait();
 }
+
+// Fl::wait returns after every event it handles, so the loop sees the end at once.
+void window_system::wake() noexcept {}

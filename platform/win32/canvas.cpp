@@ -28,11 +28,19 @@ std::vector<std::uint32_t> dib_pixels(const TBitmap& bitmap)
 
 }
 
+// A bitmap drawn at its own size in the layer becomes whole blocks on the
+// screen, from the top-left the layout gives it, so that its pixels stay
+// crisp at any scale; one stretched to another size fills the rectangle the
+// layout gives.
 void Canvas::StretchDraw(const TRect& rect, const TBitmap& bitmap)
 {
     if (bitmap.Empty() || rect.Width() <= 0 || rect.Height() <= 0)
         return;
-    const RECT target = screen_rect(rect, m_scale);
+    RECT target = m_scale.Layout(rect);
+    if (rect.Width() == bitmap.width && rect.Height() == bitmap.height) {
+        target.right = target.left + bitmap.width * m_scale.PictureFactor();
+        target.bottom = target.top + bitmap.height * m_scale.PictureFactor();
+    }
     const std::vector<std::uint32_t> pixels = dib_pixels(bitmap);
     BITMAPINFO info {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);

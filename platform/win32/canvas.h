@@ -3,13 +3,14 @@
 #include <windows.h>
 
 #include "platform/canvas.h"
+#include "scale.h"
 
 namespace win32 {
 
-// A control's device context during its repaint, at the screen's factor.
+// A control's device context during its repaint, at its window's scale.
 class Canvas : public TCanvas {
 public:
-    Canvas(HDC dc, int scale) noexcept
+    Canvas(HDC dc, Scale scale) noexcept
         : m_dc(dc)
         , m_scale(scale)
     {
@@ -19,7 +20,7 @@ public:
 
 private:
     HDC m_dc;
-    int m_scale;
+    Scale m_scale;
 };
 
 }

@@ -8,6 +8,7 @@
 #include "platform/application.h"
 #include "platform/exception.h"
 #include "platform/window_system.h"
+#include "scale.h"
 #include "wide_string.h"
 
 namespace win32 {
@@ -17,16 +18,16 @@ HINSTANCE instance() noexcept
     return GetModuleHandleW(nullptr);
 }
 
-HFONT message_font()
+UniqueFont make_message_font(int dpi)
 {
-    static const UniqueFont font = [] {
-        NONCLIENTMETRICSW metrics {};
-        metrics.cbSize = sizeof metrics;
-        if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0))
-            return UniqueFont();
-        return UniqueFont(CreateFontIndirectW(&metrics.lfMessageFont));
-    }();
-    return font ? font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    NONCLIENTMETRICSW metrics {};
+    metrics.cbSize = sizeof metrics;
+    LOGFONTW& font = metrics.lfMessageFont;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)
+        && !GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font))
+        return {};
+    font.lfHeight = MulDiv(font.lfHeight, dpi, system_dpi());
+    return UniqueFont(CreateFontIndirectW(&font));
 }
 
 void register_window_class(const wchar_t* name, WNDPROC procedure)
@@ -85,4 +86,12 @@ void window_system::wait_for_events()
         return;
     TranslateMessage(&message);
     DispatchMessageW(&message);
+}
+
+// A message sent from another thread or process is dispatched inside
+// GetMessageW, which then goes on waiting for a posted one: WM_QUIT is one,
+// and it also ends any modal loop in progress, as the program is ending.
+void window_system::wake() noexcept
+{
+    PostQuitMessage(0);
 }

@@ -4,14 +4,17 @@
 
 #include <windows.h>
 
+#include "handles.h"
+
 namespace win32 {
 
 // The program's module, whose classes and resources the windows use.
 HINSTANCE instance() noexcept;
 
 // The font the system uses in message boxes, which its dialogs' controls use
-// too; made once and kept for the program's life.
-HFONT message_font();
+// too, at `dpi`: the system gives it at its own density, and a window on a
+// monitor of another density has it in proportion. None when it cannot be made.
+UniqueFont make_message_font(int dpi);
 
 // Registers a class of the program's windows, with the arrow cursor and the
 // dialog's background, unless it is registered already.

@@ -1,7 +1,10 @@
 #include "form_peer.h"
 
+#include <utility>
+
 #include "display.h"
 #include "platform/application.h"
+#include "platform/control.h"
 #include "platform/form.h"
 #include "scale.h"
 #include "wide_string.h"
@@ -15,6 +18,9 @@ constexpr wchar_t k_command_target[] = L"Resource.CommandTarget";
 // Sizeable, with the system menu and both boxes, as the form's border says by default.
 constexpr DWORD k_style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD k_extended_style = WS_EX_CONTROLPARENT;
+// WM_DPICHANGED, which the headers declare only for newer systems than the
+// oldest this program starts on.
+constexpr UINT k_dpi_changed = 0x02E0;
 
 }
 
@@ -31,16 +37,16 @@ void set_command_target(HWND child, CommandTarget* target) noexcept
         RemovePropW(child, k_command_target);
 }
 
-void place_child(HWND child, const TRect& bounds, int scale) noexcept
+void place_child(HWND child, const TRect& bounds, Scale scale) noexcept
 {
-    const RECT rect = screen_rect(bounds, scale);
+    const RECT rect = scale.Layout(bounds);
     MoveWindow(child, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
 }
 
 FormPeer::FormPeer(TForm& form, const TIconGroup& icon)
     : m_form(form)
-    , m_scale(screen_scale_factor())
-    , m_icons(make_window_icons(icon))
+    , m_icon(icon)
+    , m_scale(system_dpi())
 {
     register_window_class(k_class_name, window_procedure);
     const RECT rect = frame();
@@ -50,10 +56,10 @@ FormPeer::FormPeer(TForm& form, const TIconGroup& icon)
         rect.top, rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, instance(), this));
     if (!m_window)
         throw_last_error("Cannot create the window");
-    if (m_icons.large)
-        SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icons.large.get()));
-    if (m_icons.small_icon)
-        SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icons.small_icon.get()));
+    // A window made on a monitor of another density than the system's has
+    // that monitor's from the start; the controls are made after it.
+    m_scale = Scale(window_dpi(Handle()));
+    rescale(m_scale.Dpi(), frame());
 }
 
 FormPeer::~FormPeer() = default;
@@ -62,11 +68,32 @@ FormPeer::~FormPeer() = default;
 RECT FormPeer::frame() const
 {
     const TRect& bounds = m_form.BoundsRect();
-    RECT rect { 0, 0, scaled(bounds.Width(), m_scale), scaled(bounds.Height(), m_scale) };
-    AdjustWindowRectEx(&rect, k_style, FALSE, k_extended_style);
-    const int left = scaled(bounds.left, m_scale);
-    const int top = scaled(bounds.top, m_scale);
+    RECT rect { 0, 0, m_scale.Layout(bounds.Width()), m_scale.Layout(bounds.Height()) };
+    adjust_window_rect(rect, k_style, k_extended_style, m_scale.Dpi());
+    const int left = m_scale.Layout(bounds.left);
+    const int top = m_scale.Layout(bounds.top);
     return { left, top, left + rect.right - rect.left, top + rect.bottom - rect.top };
+}
+
+// The window at `dpi` in `frame`: its font and icons made for that density,
+// its controls placed again (each takes the new font), all of it repainted.
+// The old font and icons go only once nothing uses them.
+void FormPeer::rescale(int dpi, const RECT& frame)
+{
+    m_scale = Scale(dpi);
+    const UniqueFont old_font = std::exchange(m_font, make_message_font(m_scale.Dpi()));
+    WindowIcons icons = make_window_icons(m_icon, m_scale.Dpi());
+    if (icons.large)
+        SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icons.large.get()));
+    if (icons.small_icon)
+        SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icons.small_icon.get()));
+    m_icons = std::move(icons);
+    SetWindowPos(Handle(), nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+        SWP_NOZORDER | SWP_NOACTIVATE);
+    for (TControl* control : m_form.Controls())
+        if (TControlPeer* peer = control->Peer())
+            peer->Update();
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void FormPeer::Update()
@@ -112,6 +139,18 @@ LRESULT FormPeer::handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam
     case WM_CLOSE:
         // The layer decides: the main form ends the program, another hides.
         Application->Dispatch(m_form, [this] { m_form.Close(); });
+        return 0;
+    case k_dpi_changed:
+        // Moved to a monitor of another density: the system suggests the frame.
+        rescale(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+        return 0;
+    case WM_QUERYENDSESSION:
+        // Nothing is left unsaved: the session may end.
+        return TRUE;
+    case WM_ENDSESSION:
+        // The session ends whichever form this is, as closing the main form ends the program.
+        if (wparam)
+            Application->Terminate();
         return 0;
     case WM_COMMAND:
         return command(wparam, lparam);

@@ -3,6 +3,7 @@
 #include "handles.h"
 #include "platform/geometry.h"
 #include "platform/window_system.h"
+#include "scale.h"
 #include "window_icon.h"
 
 class TForm;
@@ -22,7 +23,9 @@ protected:
 };
 
 // The window of a shown form: a top-level window whose frame stands at the
-// form's Left and Top and whose client area has the form's size.
+// form's Left and Top and whose client area has the form's size, at the scale
+// of the monitor it stands on. Moved to a monitor of another density, it lays
+// itself and its controls out again.
 class FormPeer : public TFormPeer {
 public:
     FormPeer(TForm& form, const TIconGroup& icon);
@@ -37,8 +40,11 @@ public:
     void Hide() override;
 
     HWND Handle() const noexcept { return m_window.get(); }
-    // The screen's factor, fixed for the form's life: its controls share it.
-    int Scale() const noexcept { return m_scale; }
+    // The window's scale, which its controls share; it changes when the
+    // window moves to a monitor of another density.
+    Scale Scaling() const noexcept { return m_scale; }
+    // The controls' font at that scale.
+    HFONT Font() const noexcept { return m_font.get(); }
     // A control identifier of its own for each child; 1 and 2 are IDOK and
     // IDCANCEL, which the dialog manager sends for Enter and Escape.
     int NextControlId() noexcept { return m_next_control_id++; }
@@ -51,11 +57,14 @@ private:
     LRESULT command(WPARAM wparam, LPARAM lparam);
     LRESULT default_button_id(HWND window) const;
     RECT frame() const;
+    void rescale(int dpi, const RECT& frame);
 
     static constexpr int k_first_control_id = 100;
 
     TForm& m_form;
-    int m_scale;
+    const TIconGroup& m_icon; // the application's, which outlives its forms
+    Scale m_scale;
+    UniqueFont m_font;
     WindowIcons m_icons; // outlives the window that shows them
     UniqueWindow m_window;
     HWND m_focus = nullptr;
@@ -68,6 +77,6 @@ void set_command_target(HWND child, CommandTarget* target) noexcept;
 
 // Moves a child window to the control's bounds; the area it leaves is painted
 // by its form's window.
-void place_child(HWND child, const TRect& bounds, int scale) noexcept;
+void place_child(HWND child, const TRect& bounds, Scale scale) noexcept;
 
 }

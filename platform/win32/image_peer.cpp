@@ -16,10 +16,10 @@ class ImagePeer : public TControlPeer {
 public:
     ImagePeer(TImage& image, FormPeer& form)
         : m_image(image)
-        , m_scale(form.Scale())
+        , m_form(form)
     {
         register_window_class(k_class_name, window_procedure);
-        const RECT rect = screen_rect(image.BoundsRect(), m_scale);
+        const RECT rect = form.Scaling().Layout(image.BoundsRect());
         m_window.reset(CreateWindowExW(0, k_class_name, L"", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
             rect.right - rect.left, rect.bottom - rect.top, form.Handle(), nullptr, instance(), this));
         if (!m_window)
@@ -28,7 +28,7 @@ public:
     ImagePeer(const ImagePeer&) = delete;
     ImagePeer& operator=(const ImagePeer&) = delete;
 
-    void Update() override { place_child(m_window.get(), m_image.BoundsRect(), m_scale); }
+    void Update() override { place_child(m_window.get(), m_image.BoundsRect(), m_form.Scaling()); }
 
     void Invalidate() override { InvalidateRect(m_window.get(), nullptr, TRUE); }
 
@@ -48,12 +48,12 @@ private:
     void paint(HWND window)
     {
         const PaintDc dc(window);
-        Canvas canvas(dc.get(), m_scale);
+        Canvas canvas(dc.get(), m_form.Scaling());
         m_image.Paint(canvas);
     }
 
     TImage& m_image;
-    int m_scale;
+    const FormPeer& m_form;
     UniqueWindow m_window;
 };
 

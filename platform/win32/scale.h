@@ -10,34 +10,59 @@
 
 namespace win32 {
 
-// High-density screens get whole-factor scaling, as on Linux: the layer keeps
-// its own coordinates and the backend multiplies every size it hands to the
-// window system, so at 2 a pixel of the layer is a 2 × 2 block on the screen.
-inline constexpr int k_largest_scale = 8;
+// The layer keeps its own coordinates, those of a 96 dpi screen, and the
+// backend converts every size it hands to the window system. The layout
+// follows the screen's density exactly, so that nothing is clipped at 125 or
+// 150 %; a picture is drawn in whole blocks, so that its pixels stay crisp.
+class Scale {
+public:
+    static constexpr int k_largest_factor = 8;
 
-// The factor for a screen of `dpi` dots per inch: dpi / 96 rounded down, at
-// least 1 and at most k_largest_scale.
-constexpr int scale_factor(int dpi) noexcept
-{
-    return std::clamp(dpi / USER_DEFAULT_SCREEN_DPI, 1, k_largest_scale);
-}
+    // At least the layer's own density, at most k_largest_factor times it.
+    explicit constexpr Scale(int dpi = USER_DEFAULT_SCREEN_DPI) noexcept
+        : m_dpi(std::clamp(dpi, USER_DEFAULT_SCREEN_DPI, k_largest_factor * USER_DEFAULT_SCREEN_DPI))
+    {
+    }
 
-// The factor of the screen the program's windows open on. The manifest makes
-// the program DPI-aware, so the system reports the screen's own density and
-// does not stretch the program's windows.
-int screen_scale_factor() noexcept;
+    constexpr int Dpi() const noexcept { return m_dpi; }
 
-// `value` times `factor`, held within int: the layer's bounds may reach INT_MAX.
-constexpr int scaled(int value, int factor) noexcept
-{
-    return static_cast<int>(std::clamp<std::int64_t>(std::int64_t { value } * factor, INT_MIN, INT_MAX));
-}
+    // `value` × dpi / 96 rounded half away from zero, as MulDiv rounds, but
+    // held within int, as the layer's bounds may reach INT_MAX. Edges are
+    // converted, not sizes, so that edges that meet in the layer still meet.
+    constexpr int Layout(int value) const noexcept
+    {
+        const std::int64_t product = std::int64_t { value } * m_dpi;
+        const std::int64_t half = USER_DEFAULT_SCREEN_DPI / 2;
+        const std::int64_t rounded = (product < 0 ? product - half : product + half) / USER_DEFAULT_SCREEN_DPI;
+        return static_cast<int>(std::clamp<std::int64_t>(rounded, INT_MIN, INT_MAX));
+    }
 
-// A rectangle of the layer's in the window system's pixels.
-inline RECT screen_rect(const TRect& bounds, int factor) noexcept
-{
-    return { scaled(bounds.left, factor), scaled(bounds.top, factor), scaled(bounds.right, factor),
-        scaled(bounds.bottom, factor) };
-}
+    // The side of the block a picture's pixel becomes: dpi / 96 rounded down.
+    constexpr int PictureFactor() const noexcept { return m_dpi / USER_DEFAULT_SCREEN_DPI; }
+
+    // A rectangle of the layer's in the window system's pixels.
+    RECT Layout(const TRect& bounds) const noexcept
+    {
+        return { Layout(bounds.left), Layout(bounds.top), Layout(bounds.right), Layout(bounds.bottom) };
+    }
+
+    friend constexpr bool operator==(Scale, Scale) = default;
+
+private:
+    int m_dpi;
+};
+
+// The density the system reports to the program, the one its windows open at
+// unless their monitor has another. The manifest makes the program aware of
+// densities, so the system does not stretch its windows.
+int system_dpi() noexcept;
+
+// The density of the monitor `window` stands on, where the system can say
+// (Windows 10 from 1607); otherwise the system's.
+int window_dpi(HWND window) noexcept;
+
+// AdjustWindowRectEx for a window at `dpi`, whose frame and caption are drawn
+// at that density where the system can say (Windows 10 from 1607).
+void adjust_window_rect(RECT& rect, DWORD style, DWORD extended_style, int dpi) noexcept;
 
 }

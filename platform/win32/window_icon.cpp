@@ -7,6 +7,7 @@
 
 #include "display.h"
 #include "platform/icon_group.h"
+#include "scale.h"
 #include "wide_string.h"
 
 namespace win32 {
@@ -73,10 +74,15 @@ UniqueIcon make_icon(std::span<const TIconImage> images, int size)
 
 }
 
-WindowIcons make_window_icons(const TIconGroup& icon)
+// The executable's own icon group is loaded by the system from the resource
+// section by name; any other is made from its images. The system gives the
+// sizes at its own density; a window on a monitor of another has them in
+// proportion.
+WindowIcons make_window_icons(const TIconGroup& icon, int dpi)
 {
-    const int large = GetSystemMetrics(SM_CXICON);
-    const int small_size = GetSystemMetrics(SM_CXSMICON);
+    const auto size = [dpi](int metric) { return MulDiv(GetSystemMetrics(metric), dpi, system_dpi()); };
+    const int large = size(SM_CXICON);
+    const int small_size = size(SM_CXSMICON);
     if (const std::string_view name = icon.ExecutableName(); !name.empty())
         return { load_executable_icon(name, large), load_executable_icon(name, small_size) };
     const std::span<const TIconImage> images = icon.Images();

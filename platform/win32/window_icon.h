@@ -13,10 +13,10 @@ struct WindowIcons {
     UniqueIcon small_icon; // "small" is a macro of the Windows headers
 };
 
-// The application's icon at the sizes the system asks for. The executable's
-// own icon group is loaded by the system from the resource section by name;
-// any other is made from its images, each from the one nearest the size.
-// None when there are no images or none can be made.
-WindowIcons make_window_icons(const TIconGroup& icon);
+// The application's icon for a window at `dpi`, at the sizes the system asks
+// for there. The executable's own icon group is loaded by the system from the
+// resource section by name; any other is made from its images, each from the
+// one nearest the size. None when there are no images or none can be made.
+WindowIcons make_window_icons(const TIconGroup& icon, int dpi);
 
 }

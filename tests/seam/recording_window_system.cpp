@@ -104,6 +104,11 @@ void window_system::wait_for_events()
     event();
 }
 
+void window_system::wake() noexcept
+{
+    recording::log().calls.emplace_back("wake");
+}
+
 TErrorChoice window_system::show_error_dialog(std::string_view title, std::string_view message)
 {
     recording::log().dialogs.push_back({ std::string(title), std::string(message) });

@@ -146,6 +146,7 @@ TEST(WindowSystemSeam, AnErrorInAHandlerGoesToTheDialogWhichMayEndTheProgram)
     shown.application.Dispatch(*shown.form, [] { throw 42; });
     EXPECT_EQ(shown.log->dialogs.back(), (recording::Dialog { "Resource", "Unknown error" }));
     EXPECT_TRUE(shown.application.Terminated());
+    EXPECT_EQ(shown.log->calls.back(), "wake") << "quitting from the dialog does not end the wait for events";
 }
 
 TEST(WindowSystemSeam, AnErrorInOnExceptionItselfGoesToTheDialog)
@@ -178,7 +179,9 @@ TEST(WindowSystemSeam, RunShowsTheMainFormAndClosingItEndsTheRun)
     Calls expected { "initialize" };
     const Calls shown = shown_calls();
     expected.insert(expected.end(), shown.begin(), shown.end());
-    expected.insert(expected.end(), { "Image1 update 0,0 142x128", "Image1 invalidate", "Image1 destroy", "Button1 destroy", "Form1 hide", "Form1 destroy" });
+    // Closing the main form tells the window system to end its wait.
+    expected.insert(expected.end(),
+        { "Image1 update 0,0 142x128", "Image1 invalidate", "wake", "Image1 destroy", "Button1 destroy", "Form1 hide", "Form1 destroy" });
     EXPECT_EQ(log->calls, expected);
     EXPECT_EQ(log->icons, 6u) << "the window gets the program's icon";
     EXPECT_TRUE(log->events.empty());

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scaled_layout.h"
 #include "tests/e2e/layout.h"
 #include "tests/e2e/resource_fixture.h"
 
@@ -101,6 +102,17 @@ private:
     static constexpr const char* k_key = "HKCU\\Control Panel\\Desktop";
 };
 
+// The picture as the reference decoder sees it, each pixel a factor × factor block.
+inline Image picture_in_blocks(int factor)
+{
+    const Image picture = leopard();
+    Image big(picture.width() * factor, picture.height() * factor);
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            big.at(x, y) = picture.at(x / factor, y / factor);
+    return big;
+}
+
 // Where the window system put the program's window: its frame and its client
 // area on the screen, as window_probe reads them.
 struct WindowPlace {
@@ -127,17 +139,17 @@ inline WindowPlace window_place(const std::string& display)
 // One Windows program under Wine on an X server of its own,
 // its main window found and drawn with the button alone. Positions go in the
 // client area's coordinates unless said otherwise; the layout is the Linux
-// one in the client area, at the screen's factor.
+// one in the client area, at the screen's density (scaled_layout.h).
 class ProgramOnWine : public testing::Test {
 protected:
-    // At a scale above 1 the screen's density is set to match before the program starts.
-    explicit ProgramOnWine(const char* exe, int scale = 1)
+    // At another density than 96 dpi the screen's is set before the program starts.
+    explicit ProgramOnWine(const char* exe, int dpi = k_layer_dpi)
         : m_server(1600, 1200)
         , m_exe(exe)
-        , m_layout(layout_at(scale))
+        , m_layout(layout_at_dpi(dpi))
     {
-        if (scale > 1)
-            m_dpi.emplace(96 * scale, m_server.display_name());
+        if (dpi != k_layer_dpi)
+            m_dpi.emplace(dpi, m_server.display_name());
     }
 
     void SetUp() override
@@ -183,16 +195,7 @@ protected:
             << "the program did not answer a ping and repaint";
     }
 
-    Image picture_as_drawn() const
-    {
-        const Image picture = leopard();
-        const int factor = m_layout.scale;
-        Image big(picture.width() * factor, picture.height() * factor);
-        for (int y = 0; y < big.height(); ++y)
-            for (int x = 0; x < big.width(); ++x)
-                big.at(x, y) = picture.at(x / factor, y / factor);
-        return big;
-    }
+    Image picture_as_drawn() const { return picture_in_blocks(m_layout.scale); }
 
     // The client area as it must look once the picture is loaded.
     Image with_picture() const { return paste(m_start, picture_as_drawn(), { 0, 0 }); }

@@ -8,7 +8,7 @@ namespace {
 class DoubledWindow : public ProgramOnWine {
 protected:
     DoubledWindow()
-        : ProgramOnWine(RESOURCE_EXE, 2)
+        : ProgramOnWine(RESOURCE_EXE, 192)
     {
     }
 };
