@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -30,7 +31,8 @@ struct ProgramOptions {
     std::optional<std::string> display; // sets DISPLAY when given
     // Changes to the inherited environment: "NAME=value" sets NAME, "NAME" alone removes it.
     std::vector<std::string> environment;
-    int inherited_fd = -1; // one more descriptor the child keeps open
+    int inherited_fd = -1;                          // one more descriptor the child keeps open
+    std::optional<std::size_t> address_space_limit; // RLIMIT_AS in bytes, as `ulimit -v` sets it
 };
 
 inline ProgramOptions on_display(std::string display)
