@@ -310,10 +310,10 @@ int main(int argc, char** argv)
         const std::string name = std::string("BM_MarkerWalk/") + label;
         const auto load = results.nanoseconds(name);
         const auto walk = results.counter(name, "baseline_ns");
-        const auto ratio = results.counter(name, "ratio");
-        if (!load || !walk || !ratio || *ratio <= 0)
+        const auto load_over_walk = results.counter(name, "ratio");
+        if (!load || !walk || !load_over_walk || *load_over_walk <= 0)
             continue;
-        const double share = 1 / *ratio;
+        const double share = 1 / *load_over_walk;
         lines.push_back({ std::string("marker walk before a load, ") + label + " (µs)", format("%.3f", *walk / 1e3),
             "the load " + format("%.1f", *load / 1e3), format("%.4f ×", share), "≤ 0.02 ×", verdict(true, share <= 0.02) });
     }

@@ -53,8 +53,13 @@ TIconGroup TApplication::LoadMainIcon()
 {
     if (const TLResource* entry = ResourceList->Find("MAINICON"))
         return TIconGroup::Copying(entry->Value());
-    if (const TExecutableResource* resource = find_executable_resource("ICON", "MAINICON"))
-        return TIconGroup::Viewing(resource->Bytes());
+    if (const TExecutableResource* resource = find_executable_resource("ICON", "MAINICON")) {
+        TIconGroup icon = TIconGroup::Viewing(resource->Bytes());
+        // Reading each image's header brought in the pages around it, most of
+        // the icon; its pixels are read only after the first paint.
+        release_executable_resource_pages(resource->Bytes());
+        return icon;
+    }
     return {};
 }
 

@@ -1,5 +1,10 @@
 // Linux executables have no resource section: the program's resources are the
 // compiled-in table its build generates.
+#include <cstdint>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "ascii.h"
 #include "executable_resources.h"
 
@@ -9,4 +14,24 @@ const TExecutableResource* find_executable_resource(std::string_view type, std::
         if (ascii_iequals(resource.type, type) && ascii_iequals(resource.name, name))
             return &resource;
     return nullptr;
+}
+
+void release_executable_resource_pages(std::string_view bytes) noexcept
+{
+    const auto first = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const std::uintptr_t end = first + bytes.size();
+    for (const TExecutableResource& resource : executable_resources) {
+        const std::string_view whole = resource.Bytes();
+        const auto whole_first = reinterpret_cast<std::uintptr_t>(whole.data());
+        if (first < whole_first || end > whole_first + whole.size())
+            continue;
+        // The table is constant data, mapped read-only from the executable and
+        // never written, so a page dropped is read again as it was.
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const std::uintptr_t from = (first + page - 1) / page * page;
+        const std::uintptr_t to = end / page * page;
+        if (from < to)
+            (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        return;
+    }
 }

@@ -31,6 +31,7 @@ void warm_up()
         }
     }
     load_options();
+    malloc_trim(0);
 }
 
 // glibc gives a new thread a heap of its own, a reservation of 64 MiB of
