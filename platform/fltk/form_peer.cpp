@@ -65,6 +65,7 @@ void FormWindow::flush()
         release_executable_resource_pages(image.bgra_rows);
         release_executable_resource_pages(image.png);
     }
+    release_warm_up_memory();
     accessibility::after_first_paint();
 }
 

@@ -31,7 +31,6 @@ void warm_up()
         }
     }
     load_options();
-    malloc_trim(0);
 }
 
 // glibc gives a new thread a heap of its own, a reservation of 64 MiB of
@@ -99,6 +98,12 @@ void start_warm_up()
 void finish_warm_up()
 {
     warm_up_work().finish();
+}
+
+void release_warm_up_memory()
+{
+    finish_warm_up();
+    malloc_trim(0);
 }
 
 }
