@@ -27,11 +27,13 @@ void release_executable_resource_pages(std::string_view bytes) noexcept
             continue;
         // The table is constant data, mapped read-only from the executable and
         // never written, so a page dropped is read again as it was.
-        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-        const std::uintptr_t from = (first + page - 1) / page * page;
-        const std::uintptr_t to = end / page * page;
-        if (from < to)
-            (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t lead = (page - first % page) % page;
+        if (bytes.size() <= lead)
+            return;
+        const std::size_t length = (bytes.size() - lead) / page * page;
+        if (length > 0)
+            (void)madvise(const_cast<char*>(bytes.data() + lead), length, MADV_DONTNEED);
         return;
     }
 }

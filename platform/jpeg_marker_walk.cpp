@@ -178,7 +178,7 @@ bool add_scan(const Frame& frame, std::span<const unsigned char> p, JpegScanWork
         in_scan[static_cast<std::size_t>(i)] = found;
         components |= 1u << found;
         const Component& component = frame.components[static_cast<std::size_t>(found)];
-        blocks_in_mcu += component.h * component.v;
+        blocks_in_mcu += std::uint64_t { component.h } * component.v;
     }
     const unsigned ss = p[p.size() - 3];
     const unsigned se = p[p.size() - 2];

@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, JpegDeclaredWorkEdge,
         // 256 blocks across, 287 rows of them (73,472) and 288 (73,728).
         DeclaredEdgeCase { "ArithmeticProgressiveBands",
             [](int width, int height) { return with_declared_size(encode_pattern(64, 64, 1, Encoding::arithmetic_progressive), width, height); },
-            2048, 2296, 2304, 57 * 73'472, 57 * 73'728 }),
+            2048, 2296, 2304, std::uint64_t { 57 } * 73'472, std::uint64_t { 57 } * 73'728 }),
     LabelName());
 
 // A file that decodes each component in one pass does work linear in its
@@ -260,7 +260,7 @@ constexpr std::uint64_t k_blocks_4096x2576 = 164'864 + 2 * 41'216;
 INSTANTIATE_TEST_SUITE_P(Cases, JpegOnePass,
     testing::Values(
         OnePassCase { "ArithmeticGray4096Square",
-            [] { return with_declared_size(encode_pattern(64, 64, 1, Encoding::arithmetic), 4096, 4096); }, 17 * 262'144 },
+            [] { return with_declared_size(encode_pattern(64, 64, 1, Encoding::arithmetic), 4096, 4096); }, std::uint64_t { 17 } * 262'144 },
         OnePassCase { "ArithmeticColourOneScan",
             [] { return with_declared_size(encode_pattern(64, 64, 3, Encoding::arithmetic), 4096, 2576); }, 17 * k_blocks_4096x2576 },
         OnePassCase { "ArithmeticColourOneScanEachComponent",

@@ -59,23 +59,26 @@ TEST_P(JpegMarkerWalk, CountsEachScanAsLibjpegSetsItUp)
     EXPECT_EQ(walked.within_bound(), expected.within_bound());
 }
 
-const std::vector<Sampling> k_420 { { 2, 2 }, { 1, 1 }, { 1, 1 } };
+std::vector<Sampling> sampled_420()
+{
+    return { { 2, 2 }, { 1, 1 }, { 1, 1 } };
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, JpegMarkerWalk,
     testing::Values(
-        FileCase { "BaselineColour420", [] { return encode_sampled_pattern(37, 21, k_420, Encoding::baseline); } },
+        FileCase { "BaselineColour420", [] { return encode_sampled_pattern(37, 21, sampled_420(), Encoding::baseline); } },
         FileCase { "ProgressiveGray", [] { return encode_sampled_pattern(37, 21, { { 1, 1 } }, Encoding::progressive); } },
         FileCase { "ProgressiveColour422",
             [] { return encode_sampled_pattern(45, 29, { { 2, 1 }, { 1, 1 }, { 1, 1 } }, Encoding::progressive); } },
         FileCase { "ProgressiveColourUnevenlySampled",
             [] { return encode_sampled_pattern(53, 19, { { 3, 1 }, { 1, 2 }, { 1, 1 } }, Encoding::progressive); } },
-        FileCase { "ArithmeticProgressiveColour", [] { return encode_sampled_pattern(37, 21, k_420, Encoding::arithmetic_progressive); } },
-        FileCase { "ArithmeticByComponent", [] { return encode_sampled_pattern(37, 21, k_420, Encoding::arithmetic_by_component); } },
+        FileCase { "ArithmeticProgressiveColour", [] { return encode_sampled_pattern(37, 21, sampled_420(), Encoding::arithmetic_progressive); } },
+        FileCase { "ArithmeticByComponent", [] { return encode_sampled_pattern(37, 21, sampled_420(), Encoding::arithmetic_by_component); } },
         FileCase { "SequentialByComponentRepeated",
-            [] { return with_last_scan_repeated(encode_sampled_pattern(37, 21, k_420, Encoding::baseline_by_component), 5); } },
-        FileCase { "ProgressiveWithRestarts", [] { return encode_sampled_pattern(64, 48, k_420, Encoding::progressive, 1); } },
+            [] { return with_last_scan_repeated(encode_sampled_pattern(37, 21, sampled_420(), Encoding::baseline_by_component), 5); } },
+        FileCase { "ProgressiveWithRestarts", [] { return encode_sampled_pattern(64, 48, sampled_420(), Encoding::progressive, 1); } },
         FileCase { "DeclaredLarger",
-            [] { return with_declared_size(encode_sampled_pattern(64, 64, k_420, Encoding::progressive), 3001, 2001); } },
+            [] { return with_declared_size(encode_sampled_pattern(64, 64, sampled_420(), Encoding::progressive), 3001, 2001); } },
         FileCase { "PastTheBound",
             [] { return with_last_scan_repeated(with_declared_size(encode_pattern(64, 64, 1, Encoding::progressive), 2048, 2048), 60); } }),
     LabelName());
@@ -130,23 +133,26 @@ struct LieCase {
     friend void PrintTo(const LieCase& row, std::ostream* out) { *out << row.label; }
 };
 
-const LieCase k_lies[] = {
-    { "ScansAndAnEndInAComment",
-        [](const std::string& jpeg) { return inserted_before_scan(jpeg, 1, segment(0xFE, "\xFF\xD9"s + copies(last_scan(jpeg), 10))); },
-        k_scans, true },
-    { "ScansInAnApplicationSegment",
-        [](const std::string& jpeg) { return inserted_before_scan(jpeg, 3, segment(0xE1, copies(last_scan(jpeg), 10))); },
-        k_scans, true },
-    { "ScansAfterTheEnd", [](const std::string& jpeg) { return jpeg + copies(last_scan(jpeg), 10) + "\xFF\xD9"; }, k_scans, true },
-    { "DnlMarker", [](const std::string& jpeg) { return inserted_before_scan(jpeg, 1, segment(0xDC, "\x00\x10"s)); }, k_scans, true },
-    { "GarbageBetweenSegments",
-        [](const std::string& jpeg) { return inserted_before_scan(jpeg, 2, "\x12\x00\xFF\x00\x34\xFF\xD3\xFF\x01\x56\xFF\xFF"s); },
-        k_scans, true },
-    { "SegmentsShorterThanTheirLengthBytes",
-        [](const std::string& jpeg) { return inserted_before_scan(jpeg, 1, "\xFF\xE1\x00\x00\xFF\xFE\x00\x01"s); }, k_scans, true },
-    { "ScanHeaderInsideASegment", scan_header_in_a_segment, k_scans - 1, true },
-    { "ReservedMarkerInRestartData", reserved_marker_in_restart_data, k_scans, false },
-};
+std::vector<LieCase> lies()
+{
+    return {
+        { "ScansAndAnEndInAComment",
+            [](const std::string& jpeg) { return inserted_before_scan(jpeg, 1, segment(0xFE, "\xFF\xD9"s + copies(last_scan(jpeg), 10))); },
+            k_scans, true },
+        { "ScansInAnApplicationSegment",
+            [](const std::string& jpeg) { return inserted_before_scan(jpeg, 3, segment(0xE1, copies(last_scan(jpeg), 10))); },
+            k_scans, true },
+        { "ScansAfterTheEnd", [](const std::string& jpeg) { return jpeg + copies(last_scan(jpeg), 10) + "\xFF\xD9"; }, k_scans, true },
+        { "DnlMarker", [](const std::string& jpeg) { return inserted_before_scan(jpeg, 1, segment(0xDC, "\x00\x10"s)); }, k_scans, true },
+        { "GarbageBetweenSegments",
+            [](const std::string& jpeg) { return inserted_before_scan(jpeg, 2, "\x12\x00\xFF\x00\x34\xFF\xD3\xFF\x01\x56\xFF\xFF"s); },
+            k_scans, true },
+        { "SegmentsShorterThanTheirLengthBytes",
+            [](const std::string& jpeg) { return inserted_before_scan(jpeg, 1, "\xFF\xE1\x00\x00\xFF\xFE\x00\x01"s); }, k_scans, true },
+        { "ScanHeaderInsideASegment", scan_header_in_a_segment, k_scans - 1, true },
+        { "ReservedMarkerInRestartData", reserved_marker_in_restart_data, k_scans, false },
+    };
+}
 
 class JpegMarkerLies : public testing::TestWithParam<LieCase> {};
 
@@ -166,7 +172,7 @@ TEST_P(JpegMarkerLies, AreWalkedAsLibjpegReadsThem)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JpegMarkerLies, testing::ValuesIn(k_lies), LabelName());
+INSTANTIATE_TEST_SUITE_P(Cases, JpegMarkerLies, testing::ValuesIn(lies()), LabelName());
 
 void load(TJpegImage& image, std::string_view bytes)
 {
@@ -191,6 +197,6 @@ TEST_P(JpegLiesAtTheBound, LoadAsLibjpegDecodesAndOneScanMoreIsRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JpegLiesAtTheBound,
-    testing::Values(k_lies[0], k_lies[2], k_lies[7]), LabelName());
+    testing::Values(lies()[0], lies()[2], lies()[7]), LabelName());
 
 }
