@@ -311,6 +311,20 @@ int main(int argc, char** argv)
             format("%.3f ×", r), "≤ 1.05 ×", verdict(true, r <= 1.05) });
     }
 
+    // The marker walk's share of a load, timed in turns with it: the benchmark
+    // times the load, with the walk as its baseline.
+    for (const char* label : { "leopard", "1920x1080" }) {
+        const std::string name = std::string("BM_MarkerWalk/") + label;
+        const auto load = results.nanoseconds(name);
+        const auto walk = results.counter(name, "baseline_ns");
+        const auto load_over_walk = results.counter(name, "ratio");
+        if (!load || !walk || !load_over_walk || *load_over_walk <= 0)
+            continue;
+        const double share = 1 / *load_over_walk;
+        lines.push_back({ std::string("marker walk before a load, ") + label + " (µs)", format("%.3f", *walk / 1e3),
+            "the load " + format("%.1f", *load / 1e3), format("%.4f ×", share), "≤ 0.02 ×", verdict(true, share <= 0.02) });
+    }
+
     if (first_per_pixel && last_per_pixel && first_bare_per_pixel && last_bare_per_pixel && first_ratio && last_ratio) {
         const double ours = *last_per_pixel / *first_per_pixel;
         const double bare = *last_bare_per_pixel / *first_bare_per_pixel;

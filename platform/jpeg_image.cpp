@@ -11,6 +11,8 @@
 
 #include "canvas.h"
 #include "exception.h"
+#include "jpeg_marker_walk.h"
+#include "jpeg_scan_work.h"
 #include "stream.h"
 
 // libjpeg reports fatal errors through a callback that must not return. Unwinding
@@ -39,52 +41,17 @@ ErrorManager& error_manager(j_decompress_ptr cinfo)
     return *reinterpret_cast<ErrorManager*>(cinfo->err);
 }
 
-// A progressive file is decoded scan by scan. Real files have about ten scans;
-// files with thousands are valid yet take minutes, so past this many the file is
-// refused (the limit libjpeg-turbo's own tools suggest).
-constexpr int k_max_scans = 500;
-
-// Each scan passes over every block it covers, whether or not the file holds
-// data for them, so a file of a few kilobytes can declare a large picture and
-// hundreds of scans and keep the decoder busy for seconds. The work is counted
-// from each scan's header before the scan is decoded, summed over the scans so
-// far, and past this many blocks the file is refused. A Huffman-coded block
-// costs about the same whatever band of coefficients the scan holds, as every
-// coefficient decoded takes bits of the file; arithmetic coding can decode
-// coefficients from almost no data, so there a block counts once more for every
-// four coefficients of the band (a full block, 17 times). 2^22: a 6000 × 4000
-// progressive 4:2:0 file of libjpeg's ten scans covers 3.0 million blocks, a
-// baseline 85-megapixel one 2.0 million; at the most a Huffman-coded block costs
-// about 130 instructions when the file holds nothing for it, so the scans of any
-// file take a fraction of a second.
-constexpr std::uint64_t k_max_scan_blocks = std::uint64_t { 1 } << 22;
-
-// The work of the scan whose header was read last, in blocks as above.
-std::uint64_t scan_work(j_decompress_ptr cinfo)
+// The scan whose header libjpeg read last, counted as the marker walk counts it.
+void add_scan(j_decompress_ptr cinfo, JpegScanWork* work)
 {
-    const std::uint64_t blocks = std::uint64_t { cinfo->MCUs_per_row } * cinfo->MCU_rows_in_scan
-        * static_cast<unsigned>(cinfo->blocks_in_MCU);
-    if (!cinfo->arith_code)
-        return blocks;
-    // A sequential scan decodes whole blocks; a progressive one its band, which
-    // libjpeg has already checked to lie within the block.
-    const unsigned band = cinfo->progressive_mode ? static_cast<unsigned>(cinfo->Se - cinfo->Ss + 1) : DCTSIZE2;
-    return blocks * (1 + (std::min(band, unsigned { DCTSIZE2 }) + 3) / 4);
+    std::uint32_t components = 0;
+    for (int i = 0; i < cinfo->comps_in_scan; ++i)
+        components |= 1u << cinfo->cur_comp_info[i]->component_index;
+    // libjpeg has already checked that a progressive scan's band lies within the block.
+    const unsigned band = cinfo->progressive_mode ? static_cast<unsigned>(cinfo->Se - cinfo->Ss + 1) : JpegScanWork::k_block_coefficients;
+    work->add_scan(std::uint64_t { cinfo->MCUs_per_row } * cinfo->MCU_rows_in_scan * static_cast<unsigned>(cinfo->blocks_in_MCU),
+        band, cinfo->arith_code != FALSE, components);
 }
-
-// The work of the scans so far.
-class ScanWork {
-public:
-    // False once the scans, this one with them, would be more than the decoder may do.
-    bool add_scan(j_decompress_ptr cinfo) noexcept
-    {
-        m_blocks += scan_work(cinfo);
-        return m_blocks <= k_max_scan_blocks;
-    }
-
-private:
-    std::uint64_t m_blocks = 0;
-};
 
 // What the decoder needs beside its whole-image buffers: a few rows of every
 // component at each stage, an estimate with room to spare. The whole-image
@@ -177,21 +144,24 @@ void convert_cmyk(const unsigned char* cmyk, unsigned char* rgb, JDIMENSION widt
 // With a CMYK file, rows come into `cmyk_row` (four bytes a pixel) and are
 // converted into the RGB pixels.
 bool read_pixels(j_decompress_ptr cinfo, const HeaderFacts& facts, unsigned char* pixels, std::size_t stride,
-    unsigned char* cmyk_row, ScanWork* work)
+    unsigned char* cmyk_row, JpegScanWork* work)
 {
     if (setjmp(error_manager(cinfo).jump)) // NOLINT(cert-err52-cpp): libjpeg's error exit lands here
         return false;
     if (cinfo->buffered_image) {
         // All input is in memory: take in every scan, then make one output pass
-        // over the finished picture instead of one per scan. Each further scan
-        // is counted once its header is read, before it is decoded.
+        // over the finished picture instead of one per scan. The marker walk
+        // has counted the scans already; where it had to stop short, each
+        // further scan is counted here once its header is read, before it is
+        // decoded.
         int status;
         do {
             status = jpeg_consume_input(cinfo);
-            if (cinfo->input_scan_number > k_max_scans)
-                return false;
-            if (status == JPEG_REACHED_SOS && !work->add_scan(cinfo))
-                return false;
+            if (status == JPEG_REACHED_SOS) {
+                add_scan(cinfo, work);
+                if (!work->within_bound())
+                    return false;
+            }
         } while (status != JPEG_REACHED_EOI && status != JPEG_SUSPENDED);
         jpeg_start_output(cinfo, cinfo->input_scan_number);
     }
@@ -272,11 +242,16 @@ void TJpegImage::LoadFromStream(TStream& stream)
     const std::uint64_t limit = std::min<std::uint64_t>(m_memory_limit, std::numeric_limits<long>::max());
     if (bitmap_bytes + row_bytes + decoder_memory(cinfo, facts) > limit)
         fail();
+    // The scans' work, from the markers, before libjpeg makes its whole-image
+    // buffers and goes over them.
+    if (!walk_jpeg_markers(bytes).within_bound())
+        fail();
     if (!start_decompress(cinfo, static_cast<long>(limit - bitmap_bytes - row_bytes)))
         fail();
     // The first scan's header is read and nothing of it decoded yet.
-    ScanWork work;
-    if (!work.add_scan(cinfo))
+    JpegScanWork work;
+    add_scan(cinfo, &work);
+    if (!work.within_bound())
         fail();
 
     TBitmap bitmap;

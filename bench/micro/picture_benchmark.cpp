@@ -19,6 +19,7 @@
 #include <malloc.h>
 
 #include "embedded/leopard_jpg.h"
+#include "platform/jpeg_marker_walk.h"
 #include "platform/load_picture_resource.h"
 #include "platform/picture.h"
 #include "platform/resource_list.h"
@@ -172,6 +173,21 @@ void load_against_bare_decode(benchmark::State& state, const PictureSize& size)
     report(state, size, picture.Width(), picture.Height(), jpeg.size());
 }
 
+// The walk over the markers that counts the scans' work before a decode, against
+// the whole load it is part of, the two interleaved. The benchmark's time is
+// the load's, so that it runs for as many loads as the others; its baseline is
+// the walk, and the walk's share of a load is the inverse of the ratio.
+void load_against_marker_walk(benchmark::State& state, const PictureSize& size)
+{
+    const TLResource& entry = registered(size);
+    const std::string_view jpeg = entry.Value();
+    TPicture picture;
+    time_against(
+        state, [&] { LoadPictureResource(picture, entry.Name()); },
+        [&] { benchmark::DoNotOptimize(walk_jpeg_markers(std::as_bytes(std::span(jpeg.data(), jpeg.size()))).blocks()); });
+    report(state, size, picture.Width(), picture.Height(), jpeg.size());
+}
+
 }
 
 int main(int argc, char** argv)
@@ -187,6 +203,10 @@ int main(int argc, char** argv)
     for (const PictureSize& size : k_sizes)
         benchmark::RegisterBenchmark((std::string("BM_LoadPictureResource/") + size.label).c_str(),
             load_against_bare_decode, size)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    for (const PictureSize& size : { k_sizes[0], k_sizes[2] })
+        benchmark::RegisterBenchmark((std::string("BM_MarkerWalk/") + size.label).c_str(), load_against_marker_walk, size)
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
     return run_benchmarks(argc, argv);

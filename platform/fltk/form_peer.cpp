@@ -5,6 +5,7 @@
 
 #include "accessibility/accessibility.h"
 #include "platform/application.h"
+#include "platform/executable_resources.h"
 #include "platform/form.h"
 #include "platform/icon_group.h"
 #include "startup_notification.h"
@@ -59,6 +60,12 @@ void FormWindow::flush()
     XFlush(fl_display);
     set_window_icon(*this, m_icons);
     m_hints_icon = HintsIcon::set(*this, m_icons);
+    // Both have what they need of the icon's pixels; the window manager asks the server for them.
+    for (const TIconImage& image : m_icons) {
+        release_executable_resource_pages(image.bgra_rows);
+        release_executable_resource_pages(image.png);
+    }
+    release_warm_up_memory();
     accessibility::after_first_paint();
 }
 

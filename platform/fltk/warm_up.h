@@ -7,5 +7,8 @@ namespace fltk {
 // must come before anything draws text or asks FLTK for an option.
 void start_warm_up();
 void finish_warm_up();
+// Gives back to the system the pages the thread's heap holds free, once the
+// first paint no longer waits: trimming locks each heap in turn.
+void release_warm_up_memory();
 
 }

@@ -1,5 +1,6 @@
 #include "window_icon.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <png.h>
 
+#include "platform/executable_resources.h"
 #include "platform/icon_group.h"
 
 namespace fltk {
@@ -16,6 +18,11 @@ namespace {
 // The property's items are C longs however wide (Xlib sends 32 bits of each):
 // a slice of 8,192 holds a 64 × 64 image, and bounds what is held at once.
 constexpr std::size_t k_slice = 8192;
+
+// The icon's pixels are read once, to be sent: after each band of rows their
+// pages, where they are the executable's own, leave resident memory again,
+// so that the whole icon is never resident at once.
+constexpr int k_rows_a_band = 16;
 
 class PropertyWriter {
 public:
@@ -83,10 +90,18 @@ void set_window_icon(const Fl_Window& window, std::span<const TIconImage> images
             continue;
         property.add(static_cast<unsigned long>(image.width));
         property.add(static_cast<unsigned long>(image.height));
-        for (int y = 0; y < image.height; ++y)
+        for (int y = 0; y < image.height; ++y) {
             for (int x = 0; x < image.width; ++x)
                 property.add(decoded.empty() ? image.Argb(x, y)
                                              : decoded[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)]);
+            // Rows are stored bottom first: those read so far end the image's bytes.
+            if ((y + 1) % k_rows_a_band == 0 || y + 1 == image.height) {
+                const std::size_t row_bytes = static_cast<std::size_t>(image.width) * 4;
+                const std::size_t read = std::min(image.bgra_rows.size(), static_cast<std::size_t>(y + 1) * row_bytes);
+                release_executable_resource_pages(image.bgra_rows.substr(image.bgra_rows.size() - read));
+            }
+        }
+        release_executable_resource_pages(image.png);
     }
     property.flush();
 }

@@ -251,5 +251,44 @@ TEST_P(Closing, EndsTheProgramWithExitCodeZero)
 INSTANTIATE_TEST_SUITE_P(AfterClicks, Closing, testing::Values(0, 1, 5),
     [](const testing::TestParamInfo<int>& row) { return std::to_string(row.param) + "Clicks"; });
 
+// A user's `ulimit -v` of 64 MiB: the window opens, the press shows the exact
+// picture and closing ends the program as usual. How long the start takes so
+// limited is measured beside the benchmarks, not here.
+class UnderAnAddressSpaceLimit : public ProgramOnXvfb {
+protected:
+    UnderAnAddressSpaceLimit()
+        : ProgramOnXvfb(RESOURCE_PROGRAM, std::size_t { 64 } << 20)
+    {
+    }
+
+    void SetUp() override
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow";
+#endif
+#endif
+        ProgramOnXvfb::SetUp();
+    }
+};
+
+TEST_F(UnderAnAddressSpaceLimit, OpensAndThePressShowsTheExactPicture)
+{
+    click_button();
+    const auto shown = m_session.wait_for_pixels(m_window, k_picture, leopard(), Deadline(k_patience));
+    ASSERT_TRUE(shown.matched) << "the picture area: " << describe_difference(shown.image, leopard());
+    settle();
+    const Image expected = paste(m_start, leopard(), { k_picture.x, k_picture.y });
+    const Image client = m_session.capture(m_window, k_client);
+    EXPECT_EQ(client, expected) << describe_difference(client, expected);
+
+    m_session.request_close(m_window);
+    const auto status = m_program.wait_for_exit(Deadline(k_patience));
+    ASSERT_TRUE(status) << "the program still runs after being asked to close";
+    EXPECT_EQ(*status, ExitStatus::with_code(0)) << m_program.standard_error();
+}
+
 }
 }

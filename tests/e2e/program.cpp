@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,6 +135,11 @@ Program::Program(const std::string& path, Options options)
         (void)signal(SIGPIPE, SIG_DFL);
         if (options.inherited_fd >= 0)
             fcntl(options.inherited_fd, F_SETFD, 0);
+        if (options.address_space_limit) {
+            const rlimit limit { *options.address_space_limit, *options.address_space_limit };
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(127);
+        }
         execve(argv[0], argv.data(), envp.data());
         const int error = errno;
         [[maybe_unused]] const ssize_t written = write(exec_error[1], &error, sizeof error);

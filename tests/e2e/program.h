@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -34,6 +35,7 @@ struct ProgramOptions {
     // Standard error a pipe whose reader has gone, as a closed terminal or log
     // reader leaves it: writing there raises SIGPIPE. Nothing of it is kept.
     bool standard_error_unread = false;
+    std::optional<std::size_t> address_space_limit; // RLIMIT_AS in bytes, as `ulimit -v` sets it
 };
 
 inline ProgramOptions on_display(std::string display)

@@ -86,6 +86,12 @@ protected:
     {
     }
 
+    // `path` within an address space of `bytes`, as `ulimit -v` leaves a program.
+    ProgramOnXvfb(const char* path, std::size_t address_space_bytes)
+        : m_program(path, within_address_space(address_space_bytes))
+    {
+    }
+
     void SetUp() override
     {
         const auto window = m_session.wait_for_window(
@@ -116,6 +122,13 @@ protected:
     {
         ProgramOptions options = on_display(m_server.display_name());
         options.arguments = std::move(arguments);
+        return options;
+    }
+
+    ProgramOptions within_address_space(std::size_t bytes) const
+    {
+        ProgramOptions options = on_display(m_server.display_name());
+        options.address_space_limit = bytes;
         return options;
     }
 

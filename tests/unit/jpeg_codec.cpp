@@ -91,10 +91,11 @@ std::string encode(const std::vector<std::uint8_t>& pixels, int width, int heigh
     jpeg_set_quality(&cinfo, 90, TRUE);
     if (encoding == Encoding::progressive || encoding == Encoding::arithmetic_progressive)
         jpeg_simple_progression(&cinfo);
-    if (encoding == Encoding::arithmetic || encoding == Encoding::arithmetic_progressive)
+    if (encoding == Encoding::arithmetic || encoding == Encoding::arithmetic_progressive
+        || encoding == Encoding::arithmetic_by_component)
         cinfo.arith_code = TRUE;
     std::vector<jpeg_scan_info> scans;
-    if (encoding == Encoding::baseline_by_component) {
+    if (encoding == Encoding::baseline_by_component || encoding == Encoding::arithmetic_by_component) {
         for (int component = 0; component < cinfo.num_components; ++component)
             scans.push_back({ 1, { component }, 0, DCTSIZE2 - 1, 0, 0 });
         cinfo.scan_info = scans.data();
@@ -110,6 +111,18 @@ std::string encode(const std::vector<std::uint8_t>& pixels, int width, int heigh
     std::string jpeg(reinterpret_cast<const char*>(buffer), size);
     std::free(buffer);
     return jpeg;
+}
+
+// libjpeg's set-up of the scan whose header it read last.
+ScanSetUp scan_set_up(const jpeg_decompress_struct& cinfo)
+{
+    ScanSetUp scan;
+    scan.blocks = std::uint64_t { cinfo.MCUs_per_row } * cinfo.MCU_rows_in_scan * static_cast<unsigned>(cinfo.blocks_in_MCU);
+    scan.band = cinfo.progressive_mode ? static_cast<unsigned>(cinfo.Se - cinfo.Ss + 1) : DCTSIZE2;
+    scan.arithmetic = cinfo.arith_code != FALSE;
+    for (int i = 0; i < cinfo.comps_in_scan; ++i)
+        scan.components |= 1u << cinfo.cur_comp_info[i]->component_index;
+    return scan;
 }
 
 std::size_t marker_offset(const std::string& jpeg, unsigned char marker, bool last)
@@ -146,6 +159,70 @@ std::string encode_pattern(int width, int height, int channels, Encoding encodin
         channels == 1 ? JCS_GRAYSCALE : JCS_RGB, encoding, [](jpeg_compress_struct&) {});
 }
 
+std::string encode_sampled_pattern(int width, int height, const std::vector<Sampling>& sampling, Encoding encoding,
+    int restart_interval)
+{
+    const int channels = static_cast<int>(sampling.size());
+    return encode(pattern(width, height, channels), width, height, channels, channels == 1 ? JCS_GRAYSCALE : JCS_RGB,
+        encoding, [&](jpeg_compress_struct& cinfo) {
+            for (int i = 0; i < channels; ++i) {
+                cinfo.comp_info[i].h_samp_factor = sampling[static_cast<std::size_t>(i)].h;
+                cinfo.comp_info[i].v_samp_factor = sampling[static_cast<std::size_t>(i)].v;
+            }
+            cinfo.restart_interval = static_cast<unsigned>(restart_interval);
+        });
+}
+
+std::vector<ScanSetUp> libjpeg_scans(std::string_view jpeg)
+{
+    jpeg_decompress_struct cinfo {};
+    jpeg_error_mgr error {};
+    cinfo.err = jpeg_std_error(&error);
+    error.error_exit = abort_on_error;
+    error.emit_message = ignore_warning;
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.buffered_image = jpeg_has_multiple_scans(&cinfo);
+    jpeg_start_decompress(&cinfo);
+    std::vector<ScanSetUp> scans { scan_set_up(cinfo) };
+    if (cinfo.buffered_image) {
+        for (int status = 0; status != JPEG_REACHED_EOI;) {
+            status = jpeg_consume_input(&cinfo);
+            if (status == JPEG_REACHED_SOS)
+                scans.push_back(scan_set_up(cinfo));
+        }
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return scans;
+}
+
+std::string segment(unsigned char marker, std::string_view parameters)
+{
+    const std::size_t length = parameters.size() + 2;
+    std::string bytes { '\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length & 0xFF) };
+    return bytes.append(parameters);
+}
+
+std::string last_scan(const std::string& jpeg)
+{
+    const std::size_t scan = marker_offset(jpeg, 0xDA, true);
+    return jpeg.substr(scan, marker_offset(jpeg, 0xD9, true) - scan);
+}
+
+std::string inserted_before_scan(std::string jpeg, int scan, std::string_view bytes)
+{
+    std::size_t at = marker_offset(jpeg, 0xDA, false);
+    for (int i = 0; i < scan; ++i)
+        at = jpeg.find("\xFF\xDA", at + 2);
+    if (at == std::string::npos) {
+        (void)std::fprintf(stderr, "test fixture: no scan %d\n", scan);
+        std::abort();
+    }
+    jpeg.insert(at, bytes);
+    return jpeg;
+}
+
 std::string encode_rgb(const std::vector<std::uint8_t>& pixels, int width, int height, Encoding encoding)
 {
     return encode(pixels, width, height, 3, JCS_RGB, encoding, [](jpeg_compress_struct&) {});
@@ -179,9 +256,8 @@ std::string with_declared_size(std::string jpeg, int width, int height)
 
 std::string with_last_scan_repeated(std::string jpeg, int copies)
 {
-    const std::size_t scan = marker_offset(jpeg, 0xDA, true);
     const std::size_t end = marker_offset(jpeg, 0xD9, true);
-    const std::string last = jpeg.substr(scan, end - scan);
+    const std::string last = last_scan(jpeg);
     std::string repeated;
     repeated.reserve(last.size() * static_cast<std::size_t>(copies));
     for (int i = 0; i < copies; ++i)

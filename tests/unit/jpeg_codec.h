@@ -33,11 +33,23 @@ enum class Encoding {
     progressive,
     arithmetic,
     arithmetic_progressive,
+    // Arithmetic coding, each colour component in a scan of its own.
+    arithmetic_by_component,
 };
 
 // A width × height test pattern (smooth gradients and a few hard edges), in gray
 // (1 channel) or colour (3).
 std::string encode_pattern(int width, int height, int channels, Encoding encoding);
+
+// The pattern with each component sampled as given ({h, v}; one component is
+// gray, three colour), and a restart marker after every `restart_interval`
+// MCUs (none if 0).
+struct Sampling {
+    int h;
+    int v;
+};
+std::string encode_sampled_pattern(int width, int height, const std::vector<Sampling>& sampling, Encoding encoding,
+    int restart_interval = 0);
 
 // Packed R, G, B rows compressed as `encoding` at quality 90, with libjpeg's
 // defaults otherwise: YCbCr with chroma halved both ways (4:2:0), the standard
@@ -58,6 +70,26 @@ std::string encode_ink_pattern(int width, int height, Ink ink, Encoding encoding
 // The same file with its frame header claiming another size; the scan data is
 // unchanged, so a decoder runs out of data early.
 std::string with_declared_size(std::string jpeg, int width, int height);
+
+// Each scan as libjpeg sets it up when it reads the scan's header: the blocks
+// it goes over, the band of coefficients it decodes (all 64 in a sequential
+// file), whether it is arithmetic-coded, and a bit for each component index.
+struct ScanSetUp {
+    std::uint64_t blocks = 0;
+    unsigned band = 0;
+    bool arithmetic = false;
+    std::uint32_t components = 0;
+};
+std::vector<ScanSetUp> libjpeg_scans(std::string_view jpeg);
+
+// The bytes of a segment: the marker, the length, then the parameters.
+std::string segment(unsigned char marker, std::string_view parameters);
+
+// The last scan's header and data, from its SOS marker to the end marker.
+std::string last_scan(const std::string& jpeg);
+
+// The file with `bytes` put just before the SOS marker of scan `scan` (from 0).
+std::string inserted_before_scan(std::string jpeg, int scan, std::string_view bytes);
 
 // The same progressive file with its last scan repeated: still decodable, with
 // as many scans more as copies.

@@ -12,6 +12,7 @@
 #include "jpeg_codec.h"
 #include "label_name.h"
 #include "platform/exception.h"
+#include "platform/jpeg_marker_walk.h"
 #include "platform/stream.h"
 #include "raised_message.h"
 
@@ -191,19 +192,93 @@ INSTANTIATE_TEST_SUITE_P(Cases, JpegScanWork,
             57 * k_gray_2048, 17 * k_gray_2048 }),
     LabelName());
 
-TEST(JpegImage, ASingleArithmeticCodedScanCountsEveryCoefficient)
+// The edge of the bound in the size a file declares: one row of MCUs fewer
+// loads, the row more is refused. An arithmetic-coded progressive gray file
+// has libjpeg's six scans, whose bands of 1, 5, 58, 63, 1 and 63 coefficients
+// make a block count 2 + 3 + 16 + 17 + 2 + 17 = 57 times.
+struct DeclaredEdgeCase {
+    const char* label;
+    std::function<std::string(int width, int height)> bytes;
+    int width;
+    int height_inside;
+    int height_past;
+    std::uint64_t work_inside;
+    std::uint64_t work_past;
+
+    friend void PrintTo(const DeclaredEdgeCase& row, std::ostream* out) { *out << row.label; }
+};
+
+class JpegDeclaredWorkEdge : public testing::TestWithParam<DeclaredEdgeCase> {};
+
+TEST_P(JpegDeclaredWorkEdge, LoadsInsideTheBoundAndRefusesTheRowPastIt)
 {
-    // One scan of whole blocks, 17 times each: 4096 × 2560 in 4:2:0 is 40,960
-    // blocks of 16 × 16 pixels, six blocks each, 4,177,920 in all; sixteen rows
-    // of pixels more are 4,204,032, past the bound.
-    const std::string bytes = encode_pattern(64, 64, 3, Encoding::arithmetic);
+    const DeclaredEdgeCase& c = GetParam();
+    ASSERT_LE(c.work_inside, k_work_bound);
+    ASSERT_GT(c.work_past, k_work_bound);
+    const std::string inside = c.bytes(c.width, c.height_inside);
     TJpegImage image;
-    load(image, with_declared_size(bytes, 4096, 2560));
-    EXPECT_EQ(image.Width(), 4096);
-    EXPECT_EQ(load_error(with_declared_size(bytes, 4096, 2576)), "JPEG error");
-    // Huffman-coded, the same picture counts one for each block.
-    load(image, with_declared_size(encode_pattern(64, 64, 3, Encoding::baseline), 4096, 2576));
-    EXPECT_EQ(image.Height(), 2576);
+    load(image, inside);
+    EXPECT_EQ(image.Height(), c.height_inside);
+    EXPECT_TRUE(std::ranges::equal(image.Bitmap().pixels, reference_decode(inside).pixels));
+    EXPECT_EQ(load_error(c.bytes(c.width, c.height_past)), "JPEG error");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpegDeclaredWorkEdge,
+    testing::Values(
+        // 256 blocks across, 287 rows of them (73,472) and 288 (73,728).
+        DeclaredEdgeCase { "ArithmeticProgressiveBands",
+            [](int width, int height) { return with_declared_size(encode_pattern(64, 64, 1, Encoding::arithmetic_progressive), width, height); },
+            2048, 2296, 2304, std::uint64_t { 57 } * 73'472, std::uint64_t { 57 } * 73'728 }),
+    LabelName());
+
+// A file that decodes each component in one pass does work linear in its
+// pixels, which the memory bound limits: however many blocks it has, the work
+// bound never refuses it, though its arithmetic-coded blocks would count 17
+// times each, past the bound.
+struct OnePassCase {
+    const char* label;
+    std::function<std::string()> bytes;
+    std::uint64_t work; // were it counted
+
+    friend void PrintTo(const OnePassCase& row, std::ostream* out) { *out << row.label; }
+};
+
+class JpegOnePass : public testing::TestWithParam<OnePassCase> {};
+
+TEST_P(JpegOnePass, IsNeverRefusedForItsWork)
+{
+    ASSERT_GT(GetParam().work, k_work_bound);
+    const std::string bytes = GetParam().bytes();
+    TJpegImage image;
+    load(image, bytes);
+    EXPECT_TRUE(std::ranges::equal(image.Bitmap().pixels, reference_decode(bytes).pixels));
+}
+
+// 4096 × 2576 in 4:2:0 is 164,864 blocks of luminance and 41,216 of each chroma component.
+constexpr std::uint64_t k_blocks_4096x2576 = 164'864 + 2 * 41'216;
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpegOnePass,
+    testing::Values(
+        OnePassCase { "ArithmeticGray4096Square",
+            [] { return with_declared_size(encode_pattern(64, 64, 1, Encoding::arithmetic), 4096, 4096); }, std::uint64_t { 17 } * 262'144 },
+        OnePassCase { "ArithmeticColourOneScan",
+            [] { return with_declared_size(encode_pattern(64, 64, 3, Encoding::arithmetic), 4096, 2576); }, 17 * k_blocks_4096x2576 },
+        OnePassCase { "ArithmeticColourOneScanEachComponent",
+            [] { return with_declared_size(encode_pattern(64, 64, 3, Encoding::arithmetic_by_component), 4096, 2576); },
+            17 * k_blocks_4096x2576 }),
+    LabelName());
+
+TEST(JpegImage, ASecondPassOverAComponentCountsEveryScan)
+{
+    const std::string by_component = encode_pattern(64, 64, 3, Encoding::arithmetic_by_component);
+    // Past the bound once its last component is decoded again: (247,296 +
+    // 41,216) × 17 blocks.
+    EXPECT_EQ(load_error(with_last_scan_repeated(with_declared_size(by_component, 4096, 2576), 1)), "JPEG error");
+    // Within it, the same at 2048 × 2048: (98,304 + 16,384) × 17.
+    const std::string within = with_last_scan_repeated(with_declared_size(by_component, 2048, 2048), 1);
+    TJpegImage image;
+    load(image, within);
+    EXPECT_TRUE(std::ranges::equal(image.Bitmap().pixels, reference_decode(within).pixels));
 }
 
 TEST(JpegImage, LoadsACameraSizedProgressiveFile)
@@ -227,9 +302,12 @@ struct HostileCase {
 
 class JpegHostileScans : public testing::TestWithParam<HostileCase> {};
 
-TEST_P(JpegHostileScans, AreRefused)
+TEST_P(JpegHostileScans, AreRefusedFromTheirMarkers)
 {
-    EXPECT_EQ(load_error(GetParam().bytes()), "JPEG error");
+    const std::string bytes = GetParam().bytes();
+    EXPECT_EQ(load_error(bytes), "JPEG error");
+    EXPECT_FALSE(walk_jpeg_markers(std::as_bytes(std::span(bytes.data(), bytes.size()))).within_bound())
+        << "refused only once libjpeg has its whole-image buffer";
 }
 
 // The file as encoded, declared `width` × `height`, its last scan repeated up to `scans` scans.
