@@ -1,13 +1,15 @@
 // The window's two icons: the big one, of Alt+Tab and the taskbar, is the
 // system's large icon size, and the small one, of the caption, its small size.
+#include <cstdint>
+#include <iterator>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/form.h"
 #include "platform/icon_group.h"
 #include "platform/win32/form_peer.h"
+#include "tests/unit/icon_fixture.h"
 
 namespace {
 
@@ -15,23 +17,24 @@ constexpr int k_sizes[] = { 16, 20, 24, 32, 40, 48, 64 };
 
 // An application icon with an image of every size the system asks for at the
 // usual scales, from 100 % to 200 %, so that each icon is made from the image
-// of its own size.
-class IconImages {
-public:
-    IconImages()
-    {
-        for (int size : k_sizes)
-            m_rows.emplace_back(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4, '\x7f');
-        for (std::size_t i = 0; i < m_rows.size(); ++i)
-            m_images.push_back({ k_sizes[i], k_sizes[i], m_rows[i], {} });
+// of its own size: an icon file of 32-bit images, read as the layer reads one.
+TIconGroup icon_of_every_size()
+{
+    std::string directory { 0, 0, 1, 0, static_cast<char>(std::size(k_sizes)), 0 };
+    std::string images;
+    auto offset = static_cast<std::uint32_t>(6 + 16 * std::size(k_sizes));
+    for (const int size : k_sizes) {
+        const std::string dib = icon_dib(size, size);
+        const auto length = static_cast<std::uint32_t>(dib.size());
+        const char entry[16] = { static_cast<char>(size), static_cast<char>(size), 0, 0, 1, 0, 32, 0,
+            static_cast<char>(length), static_cast<char>(length >> 8), static_cast<char>(length >> 16), 0,
+            static_cast<char>(offset), static_cast<char>(offset >> 8), static_cast<char>(offset >> 16), 0 };
+        directory.append(entry, sizeof entry);
+        images += dib;
+        offset += length;
     }
-
-    const std::vector<TIconImage>& images() const { return m_images; }
-
-private:
-    std::vector<std::string> m_rows;
-    std::vector<TIconImage> m_images;
-};
+    return TIconGroup::Copying(directory + images);
+}
 
 // The width of the icon the window has of that kind, 0 when it has none.
 int icon_width(HWND window, WPARAM kind)
@@ -52,10 +55,10 @@ TEST(WindowIcons, TheBigIconIsTheLargeSizeAndTheSmallOneTheSmallSize)
     const int large = GetSystemMetrics(SM_CXICON);
     const int small_size = GetSystemMetrics(SM_CXSMICON);
     ASSERT_LT(small_size, large);
-    const IconImages icon;
+    const TIconGroup icon = icon_of_every_size();
     TForm form;
     form.SetBounds(480, 218, 191, 228);
-    const auto peer = window_system::create_form_peer(form, icon.images());
+    const auto peer = window_system::create_form_peer(form, icon);
     const HWND window = static_cast<win32::FormPeer&>(*peer).Handle();
     EXPECT_EQ(icon_width(window, ICON_BIG), large);
     EXPECT_EQ(icon_width(window, ICON_SMALL), small_size);
