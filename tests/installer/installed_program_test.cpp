@@ -25,12 +25,7 @@ protected:
 
 TEST_F(InstalledProgram, PressShowsTheExactPicture)
 {
-    click_button();
-    ASSERT_NO_FATAL_FAILURE(expect_picture_shown());
-    settle();
-    const Image expected = with_picture();
-    const Image shown = client_pixels();
-    EXPECT_EQ(shown, expected) << describe_difference(shown, expected);
+    ASSERT_NO_FATAL_FAILURE(press_and_expect_exact_picture());
 }
 
 }

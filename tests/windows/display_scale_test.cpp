@@ -38,12 +38,7 @@ TEST_P(DisplayScale, LaysOutAtTheExactRatioWithTheLabelWholeAndThePictureInWhole
     EXPECT_GE(ink.height, font_height * 3 / 4) << "the label is smaller than the font of " << font_height << " px";
     EXPECT_LE(ink.height, font_height + 1) << "the label is larger than the font of " << font_height << " px";
 
-    click_button();
-    ASSERT_NO_FATAL_FAILURE(expect_picture_shown());
-    settle();
-    const Image expected = with_picture();
-    const Image shown = client_pixels();
-    EXPECT_EQ(shown, expected) << describe_difference(shown, expected);
+    ASSERT_NO_FATAL_FAILURE(press_and_expect_exact_picture());
     EXPECT_EQ(seen_layout({}, m_server.display_name()).child("ResourceImage"), image_bounds_at_dpi(dpi()))
         << "the image does not hold the picture's 142 × 128 at the layout's ratio";
 }

@@ -39,10 +39,11 @@ private:
     std::filesystem::path m_path;
 };
 
+// The parameter is the whole factor of the screen's density, 96 dpi a unit.
 class GrayPicture : public ProgramOnWine, public testing::WithParamInterface<int> {
 protected:
     GrayPicture()
-        : ProgramOnWine(RESOURCE_GRAY_FIXTURE_EXE, GetParam())
+        : ProgramOnWine(RESOURCE_GRAY_FIXTURE_EXE, GetParam() * k_layer_dpi)
     {
         m_environment.push_back("RESOURCE_TEST_PICTURE=" + m_file.windows_path());
     }

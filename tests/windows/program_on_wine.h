@@ -208,6 +208,18 @@ protected:
         ASSERT_TRUE(shown.matched) << "the picture area: " << describe_difference(shown.image, expected);
     }
 
+    // A click on the button, then the whole client area once the program is
+    // quiet: the window as it started with the picture at its top-left.
+    void press_and_expect_exact_picture()
+    {
+        click_button();
+        ASSERT_NO_FATAL_FAILURE(expect_picture_shown());
+        ASSERT_NO_FATAL_FAILURE(settle());
+        const Image expected = with_picture();
+        const Image shown = client_pixels();
+        EXPECT_EQ(shown, expected) << describe_difference(shown, expected);
+    }
+
     XServer m_server;
     XSession m_session { m_server.display_name() };
     std::optional<ScreenDpi> m_dpi;

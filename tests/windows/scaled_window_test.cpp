@@ -17,12 +17,7 @@ TEST_F(DoubledWindow, StandsAtTwiceItsPlaceAndShowsThePictureInBlocksOfFour)
 {
     EXPECT_EQ(window_place(m_server.display_name()).frame.x, 2 * 480);
     EXPECT_EQ(m_session.geometry(m_window).y, 2 * 218);
-    click_button();
-    ASSERT_NO_FATAL_FAILURE(expect_picture_shown());
-    settle();
-    const Image expected = with_picture();
-    const Image shown = client_pixels();
-    EXPECT_EQ(shown, expected) << describe_difference(shown, expected);
+    ASSERT_NO_FATAL_FAILURE(press_and_expect_exact_picture());
 }
 
 }
