@@ -22,16 +22,23 @@ namespace {
 // Damaged fixtures make libjpeg warn; like the layer, the reference goes on quietly.
 void ignore_warning(j_common_ptr, int) {}
 
-ReferenceImage decode(std::string_view jpeg, bool cmyk, bool fast)
+// A decompressor over `jpeg` with its header read, which stops loudly on an
+// error and says nothing of a warning.
+void read_header(jpeg_decompress_struct& cinfo, jpeg_error_mgr& error, std::string_view jpeg)
 {
-    jpeg_decompress_struct cinfo {};
-    jpeg_error_mgr error {};
     cinfo.err = jpeg_std_error(&error);
     error.error_exit = abort_on_error;
     error.emit_message = ignore_warning;
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(&cinfo, TRUE);
+}
+
+ReferenceImage decode(std::string_view jpeg, bool cmyk, bool fast)
+{
+    jpeg_decompress_struct cinfo {};
+    jpeg_error_mgr error {};
+    read_header(cinfo, error, jpeg);
     cinfo.do_block_smoothing = FALSE;
     if (fast)
         cinfo.dct_method = JDCT_IFAST;
@@ -177,12 +184,7 @@ std::vector<ScanSetUp> libjpeg_scans(std::string_view jpeg)
 {
     jpeg_decompress_struct cinfo {};
     jpeg_error_mgr error {};
-    cinfo.err = jpeg_std_error(&error);
-    error.error_exit = abort_on_error;
-    error.emit_message = ignore_warning;
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&cinfo, TRUE);
+    read_header(cinfo, error, jpeg);
     cinfo.buffered_image = jpeg_has_multiple_scans(&cinfo);
     jpeg_start_decompress(&cinfo);
     std::vector<ScanSetUp> scans { scan_set_up(cinfo) };

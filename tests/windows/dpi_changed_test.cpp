@@ -1,7 +1,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tests/e2e/icon_art.h"
 #include "window_layout.h"
 
 namespace e2e::windows {
@@ -22,14 +21,6 @@ protected:
             for (int x = 0; x < layout.picture.width; ++x)
                 client.at(x, y) = background;
         return bounding_box_of_other(client, background);
-    }
-
-    // The window's icons, as Wine hands them to X, must be MAINICON's images of these sizes.
-    void expect_icons(const std::vector<Size>& sizes)
-    {
-        EXPECT_EQ(icon_sizes_by_width(m_session, m_window), sizes);
-        for (const XSession::Icon& icon : m_session.icons(m_window))
-            EXPECT_TRUE(icon.argb == icon_art(icon.size.width)) << "the " << icon.size << " icon differs from its art";
     }
 };
 
@@ -70,7 +61,7 @@ TEST_F(DpiChanged, LaysTheWindowOutAtTheNewDensityInTheSuggestedFrame)
     const Rect ink_192 = label_ink(repainted.image, doubled.button, margin_192);
     expect_label_inside(ink_192, doubled.button, margin_192);
     EXPECT_LE(std::abs(ink_192.height - 2 * ink_96.height), 2) << ink_192 << " at 192 dpi, " << ink_96 << " at 96";
-    expect_icons({ { 32, 32 }, { 64, 64 } });
+    expect_icons_are_the_art({ { 32, 32 }, { 64, 64 } });
 
     // Back on a monitor of 96 dpi, in the frame it had: as it was.
     const SeenLayout back = seen_layout(dpi_changed(96, before.frame), m_server.display_name());
@@ -81,7 +72,7 @@ TEST_F(DpiChanged, LaysTheWindowOutAtTheNewDensityInTheSuggestedFrame)
     ASSERT_TRUE(m_session.wait_for_geometry(m_window, before.frame, Deadline(k_patience)));
     const auto restored = m_session.wait_for_pixels(m_window, m_client, at_96, Deadline(k_patience));
     EXPECT_TRUE(restored.matched) << describe_difference(restored.image, at_96);
-    expect_icons({ { 16, 16 }, { 32, 32 } });
+    expect_icons_are_the_art({ { 16, 16 }, { 32, 32 } });
 }
 
 }

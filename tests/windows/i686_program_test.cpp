@@ -1,8 +1,4 @@
-#include <algorithm>
-#include <vector>
-
 #include "program_on_wine.h"
-#include "tests/e2e/icon_art.h"
 
 namespace e2e::windows {
 namespace {
@@ -27,13 +23,7 @@ TEST_F(ProgramThatShips, ShowsItsWindowTakesSpaceDrawsTheExactPictureAndEndsWith
     EXPECT_EQ(m_place.caption, "Resource");
     EXPECT_EQ(m_session.geometry(m_window), (Rect { 480, 218, m_place.frame.width, m_place.frame.height }));
     EXPECT_EQ(m_place.focus, "Button Загрузить") << "the button has not the focus at start";
-    std::vector<Size> sizes;
-    for (const XSession::Icon& icon : m_session.icons(m_window)) {
-        sizes.push_back(icon.size);
-        EXPECT_TRUE(icon.argb == icon_art(icon.size.width)) << "the " << icon.size << " icon differs from its art";
-    }
-    std::sort(sizes.begin(), sizes.end(), [](Size a, Size b) { return a.width < b.width; });
-    EXPECT_EQ(sizes, (std::vector<Size> { { 16, 16 }, { 32, 32 } }));
+    expect_icons_are_the_art({ { 16, 16 }, { 32, 32 } });
 
     point_into_window();
     m_session.press_keys({ "space" });

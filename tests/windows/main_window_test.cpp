@@ -1,10 +1,8 @@
-#include <algorithm>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
 
 #include "program_on_wine.h"
-#include "tests/e2e/icon_art.h"
 
 namespace e2e::windows {
 namespace {
@@ -41,13 +39,7 @@ TEST_F(MainWindow, StandsInPlaceWithItsCaptionIconsAndTheButtonFocused)
     EXPECT_LE(std::abs((2 * ink.x + ink.width) - inside.width), 4) << "the label is not centred across the face";
 
     // Wine hands the window's big and small icons to X: MAINICON's 32 and 16 pixel images.
-    std::vector<Size> sizes;
-    for (const XSession::Icon& icon : m_session.icons(m_window)) {
-        sizes.push_back(icon.size);
-        EXPECT_TRUE(icon.argb == icon_art(icon.size.width)) << "the " << icon.size << " icon differs from its art";
-    }
-    std::sort(sizes.begin(), sizes.end(), [](Size a, Size b) { return a.width < b.width; });
-    EXPECT_EQ(sizes, (std::vector<Size> { { 16, 16 }, { 32, 32 } }));
+    expect_icons_are_the_art({ { 16, 16 }, { 32, 32 } });
 }
 
 TEST_F(MainWindow, PressShowsTheExactPictureAndTwentyMoreChangeNothing)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "scaled_layout.h"
+#include "tests/e2e/icon_art.h"
 #include "tests/e2e/layout.h"
 #include "tests/e2e/resource_fixture.h"
 
@@ -206,6 +208,19 @@ protected:
         const Rect area = in_frame(Rect { 0, 0, expected.width(), expected.height() });
         const auto shown = m_session.wait_for_pixels(m_window, area, expected, Deadline(k_patience));
         ASSERT_TRUE(shown.matched) << "the picture area: " << describe_difference(shown.image, expected);
+    }
+
+    // The window's icons as Wine hands them to X: of these sizes, narrowest
+    // first, each MAINICON's image of its size.
+    void expect_icons_are_the_art(const std::vector<Size>& sizes)
+    {
+        std::vector<Size> seen;
+        for (const XSession::Icon& icon : m_session.icons(m_window)) {
+            seen.push_back(icon.size);
+            EXPECT_TRUE(icon.argb == icon_art(icon.size.width)) << "the " << icon.size << " icon differs from its art";
+        }
+        std::sort(seen.begin(), seen.end(), [](Size a, Size b) { return a.width < b.width; });
+        EXPECT_EQ(seen, sizes);
     }
 
     // A click on the button, then the whole client area once the program is

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,16 +88,6 @@ inline void expect_label_inside(const Rect& ink, const Rect& button, int margin)
     EXPECT_LT(ink.right(), face.width) << "the label runs to the face's right edge: " << ink;
     EXPECT_LT(ink.bottom(), face.height) << "the label runs to the face's bottom: " << ink;
     EXPECT_LE(std::abs((2 * ink.x + ink.width) - face.width), 4) << "the label is not centred across the face: " << ink;
-}
-
-// The window's icons as Wine hands them to X, narrowest first.
-inline std::vector<Size> icon_sizes_by_width(XSession& session, WindowId window)
-{
-    std::vector<Size> sizes;
-    for (const XSession::Icon& icon : session.icons(window))
-        sizes.push_back(icon.size);
-    std::sort(sizes.begin(), sizes.end(), [](Size a, Size b) { return a.width < b.width; });
-    return sizes;
 }
 
 inline std::vector<std::string> dpi_changed(int dpi, Rect suggested)
