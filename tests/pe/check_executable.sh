@@ -18,6 +18,8 @@ allowed=(COMCTL32.dll GDI32.dll KERNEL32.dll msvcrt.dll USER32.dll)
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# Whatever step stops the check, it says which.
+trap 'echo "FAIL: line $LINENO of $0 ended the check: $BASH_COMMAND" >&2' ERR
 
 headers=$("$objdump" -p "$program")
 grep -q "file format $format\$" <<<"$headers" || fail "not $format: $(grep -m1 'file format' <<<"$headers")"
@@ -77,7 +79,9 @@ image_base=$(sed -n 's/^ImageBase[[:space:]]*//p' <<<"$headers")
 read -r rsrc_vma rsrc_offset < <("$objdump" -h "$program" | awk '$2 == ".rsrc" { print $4, $6 }')
 if [[ $leaf =~ Addr:\ 0x([0-9a-f]+),\ Size:\ 0x([0-9a-f]+) && -n $image_base && -n $rsrc_vma ]]; then
     at=$((0x${BASH_REMATCH[1]} + 0x$image_base - 0x$rsrc_vma + 0x$rsrc_offset))
-    block=$(tail -c "+$((at + 1))" "$program" | head -c "$((0x${BASH_REMATCH[2]}))" | od -An -tx1 -v | tr -d ' \n')
+    # Read in place: a reader that stops early (head) would leave its writer
+    # to die of SIGPIPE now and then, and pipefail would end the check mute.
+    block=$(od -An -tx1 -v -j "$at" -N "$((0x${BASH_REMATCH[2]}))" "$program" | tr -d ' \n')
     # VS_FIXEDFILEINFO after the block's header and key: its signature, then
     # the file version as major, minor, patch, build in 16-bit halves.
     [[ ${block:80:8} == bd04effe ]] || fail "the version resource has no fixed part (found ${block:80:8})"
