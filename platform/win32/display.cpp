@@ -8,7 +8,6 @@
 #include "platform/application.h"
 #include "platform/exception.h"
 #include "platform/window_system.h"
-#include "scale.h"
 #include "wide_string.h"
 
 namespace win32 {
@@ -18,7 +17,7 @@ HINSTANCE instance() noexcept
     return GetModuleHandleW(nullptr);
 }
 
-UniqueFont make_message_font(int dpi)
+UniqueFont make_message_font(int dpi, int system_dpi)
 {
     NONCLIENTMETRICSW metrics {};
     metrics.cbSize = sizeof metrics;
@@ -26,11 +25,11 @@ UniqueFont make_message_font(int dpi)
     if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)
         && !GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font))
         return {};
-    font.lfHeight = MulDiv(font.lfHeight, dpi, system_dpi());
+    font.lfHeight = MulDiv(font.lfHeight, dpi, system_dpi);
     return UniqueFont(CreateFontIndirectW(&font));
 }
 
-void register_window_class(const wchar_t* name, WNDPROC procedure)
+void register_window_class(const wchar_t* name, WNDPROC procedure, HICON large, HICON small_icon)
 {
     WNDCLASSEXW window_class {};
     window_class.cbSize = sizeof window_class;
@@ -41,6 +40,8 @@ void register_window_class(const wchar_t* name, WNDPROC procedure)
     window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     window_class.lpszClassName = name;
+    window_class.hIcon = large;
+    window_class.hIconSm = small_icon;
     if (!RegisterClassExW(&window_class))
         throw_last_error("Cannot register a window class");
 }

@@ -12,13 +12,15 @@ namespace win32 {
 HINSTANCE instance() noexcept;
 
 // The font the system uses in message boxes, which its dialogs' controls use
-// too, at `dpi`: the system gives it at its own density, and a window on a
-// monitor of another density has it in proportion. None when it cannot be made.
-UniqueFont make_message_font(int dpi);
+// too, at `dpi`: the system gives it at its own density, `system_dpi`, and a
+// window on a monitor of another density has it in proportion. None when it
+// cannot be made.
+UniqueFont make_message_font(int dpi, int system_dpi);
 
-// Registers a class of the program's windows, with the arrow cursor and the
-// dialog's background, unless it is registered already.
-void register_window_class(const wchar_t* name, WNDPROC procedure);
+// Registers a class of the program's windows, with the arrow cursor, the
+// dialog's background and the icons given (none by default), unless it is
+// registered already. The icons must last as long as the class.
+void register_window_class(const wchar_t* name, WNDPROC procedure, HICON large = nullptr, HICON small_icon = nullptr);
 
 // The peer a window procedure serves: it comes with the creation parameters
 // and is kept in GWLP_USERDATA from WM_NCCREATE, the first message, until

@@ -46,10 +46,15 @@ void place_child(HWND child, const TRect& bounds, Scale scale) noexcept
 FormPeer::FormPeer(TForm& form, const TIconGroup& icon)
     : m_form(form)
     , m_icon(icon)
-    , m_scale(system_dpi())
+    , m_system_dpi(system_dpi())
+    , m_scale(m_system_dpi)
 {
-    register_window_class(k_class_name, window_procedure);
-    const RECT rect = frame();
+    // The class carries the executable's icons, as the system loads them for
+    // its own density: a window made there needs none of its own, and the
+    // window system has them as it makes the window, not once more after.
+    const ClassIcons class_icons = make_class_icons(icon);
+    register_window_class(k_class_name, window_procedure, class_icons.large, class_icons.small_icon);
+    const RECT rect = frame(m_scale);
     // The window procedure takes `this` from the creation parameters at
     // WM_NCCREATE, the first message, and keeps it in GWLP_USERDATA.
     m_window.reset(CreateWindowExW(k_extended_style, k_class_name, widen(form.Caption()).c_str(), k_style, rect.left,
@@ -58,20 +63,30 @@ FormPeer::FormPeer(TForm& form, const TIconGroup& icon)
         throw_last_error("Cannot create the window");
     // A window made on a monitor of another density than the system's has
     // that monitor's from the start; the controls are made after it.
-    m_scale = Scale(window_dpi(Handle()));
-    rescale(m_scale.Dpi(), frame());
+    if (const Scale made(window_dpi(Handle())); made != m_scale) {
+        rescale(made.Dpi(), frame(made));
+        return;
+    }
+    // Otherwise the window stands as made; it needs its font, and icons of its
+    // own unless its class has the application's.
+    m_font = make_message_font(m_scale.Dpi(), m_system_dpi);
+    const auto class_icon = [this](int index) { return reinterpret_cast<HICON>(GetClassLongPtrW(Handle(), index)); };
+    const bool class_icons_serve = m_scale.Dpi() == m_system_dpi && class_icons.large && class_icons.small_icon
+        && class_icon(GCLP_HICON) == class_icons.large && class_icon(GCLP_HICONSM) == class_icons.small_icon;
+    if (!class_icons_serve)
+        set_icons(make_window_icons(m_icon, m_scale.Dpi(), m_system_dpi));
 }
 
 FormPeer::~FormPeer() = default;
 
-// The frame around a client area of the form's size, its top-left at the form's Left and Top.
-RECT FormPeer::frame() const
+// The frame around a client area of the form's size at `scale`, its top-left at the form's Left and Top.
+RECT FormPeer::frame(Scale scale) const
 {
     const TRect& bounds = m_form.BoundsRect();
-    RECT rect { 0, 0, m_scale.Layout(bounds.Width()), m_scale.Layout(bounds.Height()) };
-    adjust_window_rect(rect, k_style, k_extended_style, m_scale.Dpi());
-    const int left = m_scale.Layout(bounds.left);
-    const int top = m_scale.Layout(bounds.top);
+    RECT rect { 0, 0, scale.Layout(bounds.Width()), scale.Layout(bounds.Height()) };
+    adjust_window_rect(rect, k_style, k_extended_style, scale.Dpi());
+    const int left = scale.Layout(bounds.left);
+    const int top = scale.Layout(bounds.top);
     return { left, top, left + rect.right - rect.left, top + rect.bottom - rect.top };
 }
 
@@ -81,13 +96,8 @@ RECT FormPeer::frame() const
 void FormPeer::rescale(int dpi, const RECT& frame)
 {
     m_scale = Scale(dpi);
-    const UniqueFont old_font = std::exchange(m_font, make_message_font(m_scale.Dpi()));
-    WindowIcons icons = make_window_icons(m_icon, m_scale.Dpi());
-    if (icons.large)
-        SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icons.large.get()));
-    if (icons.small_icon)
-        SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icons.small_icon.get()));
-    m_icons = std::move(icons);
+    const UniqueFont old_font = std::exchange(m_font, make_message_font(m_scale.Dpi(), m_system_dpi));
+    set_icons(make_window_icons(m_icon, m_scale.Dpi(), m_system_dpi));
     SetWindowPos(Handle(), nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
         SWP_NOZORDER | SWP_NOACTIVATE);
     for (TControl* control : m_form.Controls())
@@ -96,10 +106,20 @@ void FormPeer::rescale(int dpi, const RECT& frame)
     RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
+// The window's own icons, in place of those it had; those go once replaced.
+void FormPeer::set_icons(WindowIcons icons)
+{
+    if (icons.large)
+        SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icons.large.get()));
+    if (icons.small_icon)
+        SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icons.small_icon.get()));
+    m_icons = std::move(icons);
+}
+
 void FormPeer::Update()
 {
     SetWindowTextW(Handle(), widen(m_form.Caption()).c_str());
-    const RECT rect = frame();
+    const RECT rect = frame(m_scale);
     SetWindowPos(Handle(), nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
         SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -56,13 +56,15 @@ private:
     LRESULT handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT command(WPARAM wparam, LPARAM lparam);
     LRESULT default_button_id(HWND window) const;
-    RECT frame() const;
+    RECT frame(Scale scale) const;
     void rescale(int dpi, const RECT& frame);
+    void set_icons(WindowIcons icons);
 
     static constexpr int k_first_control_id = 100;
 
     TForm& m_form;
     const TIconGroup& m_icon; // the application's, which outlives its forms
+    int m_system_dpi; // the density the system's metrics are given at, fixed while the program runs
     Scale m_scale;
     UniqueFont m_font;
     WindowIcons m_icons; // outlives the window that shows them

@@ -45,6 +45,24 @@ private:
     HDC m_dc;
 };
 
+// A memory device context like the screen's, for measuring text: the screen's
+// own would cost the window system a visible region each time.
+class MemoryDc {
+public:
+    MemoryDc() noexcept
+        : m_dc(CreateCompatibleDC(nullptr))
+    {
+    }
+    ~MemoryDc() { DeleteDC(m_dc); }
+    MemoryDc(const MemoryDc&) = delete;
+    MemoryDc& operator=(const MemoryDc&) = delete;
+
+    HDC get() const noexcept { return m_dc; }
+
+private:
+    HDC m_dc;
+};
+
 // A repaint between BeginPaint and EndPaint.
 class PaintDc {
 public:

@@ -17,11 +17,11 @@ bool fits(HFONT font, std::wstring_view text, SIZE room) noexcept
 
 SIZE text_extent(HFONT font, std::wstring_view text) noexcept
 {
-    const ScreenDc screen;
-    const HGDIOBJ previous = SelectObject(screen.get(), font ? font : GetStockObject(SYSTEM_FONT));
+    const MemoryDc dc;
+    const HGDIOBJ previous = SelectObject(dc.get(), font ? font : GetStockObject(SYSTEM_FONT));
     SIZE size {};
-    GetTextExtentPoint32W(screen.get(), text.data(), static_cast<int>(text.size()), &size);
-    SelectObject(screen.get(), previous);
+    GetTextExtentPoint32W(dc.get(), text.data(), static_cast<int>(text.size()), &size);
+    SelectObject(dc.get(), previous);
     return size;
 }
 

@@ -7,7 +7,6 @@
 
 #include "display.h"
 #include "platform/icon_group.h"
-#include "scale.h"
 #include "wide_string.h"
 
 namespace win32 {
@@ -59,9 +58,9 @@ UniqueIcon icon_from_png(const TIconImage& image, int size)
 // The system's loader converts only the image it picks for the size. The
 // layer's copy of the whole group, assembled into the icon file's layout and
 // read at start, cost each start about 20 ms and 1 MiB resident under Wine.
-UniqueIcon load_executable_icon(std::string_view name, int size)
+HICON load_executable_icon(std::string_view name, int size, UINT flags)
 {
-    return UniqueIcon(static_cast<HICON>(LoadImageW(instance(), widen(name).c_str(), IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
+    return static_cast<HICON>(LoadImageW(instance(), widen(name).c_str(), IMAGE_ICON, size, size, LR_DEFAULTCOLOR | flags));
 }
 
 UniqueIcon make_icon(std::span<const TIconImage> images, int size)
@@ -78,15 +77,26 @@ UniqueIcon make_icon(std::span<const TIconImage> images, int size)
 // section by name; any other is made from its images. The system gives the
 // sizes at its own density; a window on a monitor of another has them in
 // proportion.
-WindowIcons make_window_icons(const TIconGroup& icon, int dpi)
+WindowIcons make_window_icons(const TIconGroup& icon, int dpi, int system_dpi)
 {
-    const auto size = [dpi](int metric) { return MulDiv(GetSystemMetrics(metric), dpi, system_dpi()); };
+    const auto size = [dpi, system_dpi](int metric) { return MulDiv(GetSystemMetrics(metric), dpi, system_dpi); };
     const int large = size(SM_CXICON);
     const int small_size = size(SM_CXSMICON);
     if (const std::string_view name = icon.ExecutableName(); !name.empty())
-        return { load_executable_icon(name, large), load_executable_icon(name, small_size) };
+        return { UniqueIcon(load_executable_icon(name, large, 0)), UniqueIcon(load_executable_icon(name, small_size, 0)) };
     const std::span<const TIconImage> images = icon.Images();
     return { make_icon(images, large), make_icon(images, small_size) };
+}
+
+// Loaded shared, an icon is the system's: the same handle for the same image
+// and size every time, never destroyed by the program.
+ClassIcons make_class_icons(const TIconGroup& icon)
+{
+    const std::string_view name = icon.ExecutableName();
+    if (name.empty())
+        return {};
+    return { load_executable_icon(name, GetSystemMetrics(SM_CXICON), LR_SHARED),
+        load_executable_icon(name, GetSystemMetrics(SM_CXSMICON), LR_SHARED) };
 }
 
 }
