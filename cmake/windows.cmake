@@ -66,8 +66,11 @@ set(CMAKE_CXX_LINKER_LAUNCHER "${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=${RES
 # The program as it ships: a release build links it stripped, for the debug
 # information in the file would be only that of the C and C++ runtimes linked
 # in (the program's own code is built without any), 39 % of the 32-bit file.
+# Its sections start on pages of the file, so that a loader can map them from
+# it: Wine reads every other section whole into memory of its own at each
+# start (about 2 % of a start and 190 KiB resident; 24 KB more file).
 function(windows_program target)
-  target_link_options(${target} PRIVATE "$<$<CONFIG:Release,MinSizeRel>:-s>")
+  target_link_options(${target} PRIVATE "$<$<CONFIG:Release,MinSizeRel>:-s>" "LINKER:--file-alignment=0x1000")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${RESOURCE_SOURCE_DATE_FILE}")
 endfunction()
 
