@@ -64,7 +64,7 @@ private:
 
     TForm& m_form;
     const TIconGroup& m_icon; // the application's, which outlives its forms
-    int m_system_dpi; // the density the system's metrics are given at, fixed while the program runs
+    int m_system_dpi;         // the density the system's metrics are given at, fixed while the program runs
     Scale m_scale;
     UniqueFont m_font;
     WindowIcons m_icons; // outlives the window that shows them
