@@ -17,8 +17,11 @@ struct XFaultCase {
     const char* label;
     Fault before_start;
     FaultOnWindow once_shown;
-    std::vector<std::string> reported; // each on one line of standard error, once
-    unsigned long server_memory = 0;   // the X server's address space; 0: no limit
+    // What standard error must say: lines holding every part of one of these,
+    // at least one such line and none twice. A server may refuse the same
+    // fault in more than one way, depending on when the program next draws.
+    std::vector<std::vector<std::string>> reported;
+    unsigned long server_memory = 0; // the X server's address space; 0: no limit
 
     friend void PrintTo(const XFaultCase& row, std::ostream* out) { *out << row.label; }
 };
@@ -93,8 +96,15 @@ TEST_P(XErrors, AreReportedOnceAndTheProgramGoesOn)
     ASSERT_TRUE(status) << "the program still runs after being asked to close";
     const std::string errors = m_program.standard_error();
     EXPECT_EQ(*status, ExitStatus::with_code(0)) << errors;
-    EXPECT_EQ(lines_with(errors, GetParam().reported), 1) << "standard error:\n"
-                                                          << errors;
+    int seen = 0;
+    for (const std::vector<std::string>& report : GetParam().reported) {
+        const int lines = lines_with(errors, report);
+        EXPECT_LE(lines, 1) << "reported more than once; standard error:\n"
+                            << errors;
+        seen += lines;
+    }
+    EXPECT_GE(seen, 1) << "not reported; standard error:\n"
+                       << errors;
 }
 
 // The drag's source names itself in every message; it is gone before the
@@ -141,10 +151,13 @@ INSTANTIATE_TEST_SUITE_P(Faults, XErrors,
     testing::Values(
         XFaultCase { "StaleWindowManagerCheck",
             [](XSession& session) { session.set_root_window("_NET_SUPPORTING_WM_CHECK", session.gone_window()); },
-            {}, { "BadWindow", "X_GetProperty" } },
-        XFaultCase { "DragFromAGoneSource", {}, drag_from_a_gone_source, { "BadWindow", "X_SendEvent" } },
-        XFaultCase { "RequestorThatIsGone", {}, requestor_that_is_gone, { "BadWindow", "X_SendEvent" } },
-        XFaultCase { "ServerShortOfMemory", {}, huge_window, { "BadAlloc" }, 512ul << 20 }),
+            {}, { { "BadWindow", "X_GetProperty" } } },
+        XFaultCase { "DragFromAGoneSource", {}, drag_from_a_gone_source, { { "BadWindow", "X_SendEvent" } } },
+        XFaultCase { "RequestorThatIsGone", {}, requestor_that_is_gone, { { "BadWindow", "X_SendEvent" } } },
+        // The server drops the back buffer it cannot grow, and the program is
+        // refused for letting the dropped one go; the new one it makes is
+        // refused for memory only if it draws before the window shrinks back.
+        XFaultCase { "ServerShortOfMemory", {}, huge_window, { { "BadAlloc" }, { "DBEBadBuffer" } }, 512ul << 20 }),
     [](const testing::TestParamInfo<XFaultCase>& row) { return std::string(row.param.label); });
 
 // The server closes the program's connection: the program says so in its own
