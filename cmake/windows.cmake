@@ -85,6 +85,13 @@ endfunction()
 function(windows_resources target rc)
   cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "DEPENDS")
   cmake_path(ABSOLUTE_PATH rc BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
+  # A copy of the script of the target's own: a source's properties are its
+  # directory's, and targets of one directory compile the same script with
+  # files of their own.
+  cmake_path(GET rc FILENAME name)
+  set(copy "${CMAKE_CURRENT_BINARY_DIR}/generated/${target}/${name}")
+  configure_file("${rc}" "${copy}" COPYONLY)
+  set(rc "${copy}")
   set(dirs)
   foreach(file IN LISTS ARG_DEPENDS)
     cmake_path(GET file PARENT_PATH dir)

@@ -1,12 +1,14 @@
-# compile_form_stream(<target> FORM <file.form> NAME <identifier>)
+# compile_form_stream(<target> FORM <file.form> NAME <identifier> [OUTPUT_VARIABLE <var>])
 #
 # Compiles a readable form description into its binary form stream,
-# ${CMAKE_CURRENT_BINARY_DIR}/forms/<identifier>.bin, made when <target> is
-# built: a Windows build compiles it into the executable's resources. The
-# step depends on the description and on the compiler, so an edit of either
-# rebuilds it. Needs the compile_form tool (tools/CMakeLists.txt).
+# <identifier>.bin in a folder of <target>'s own (its path in <var>), made
+# when <target> is built: a Windows build compiles it into the executable's
+# resources. Each target has its own, as targets of one directory may be
+# built at once, and two making the same file would race. The step depends
+# on the description and on the compiler, so an edit of either rebuilds it.
+# Needs the compile_form tool (tools/CMakeLists.txt).
 #
-# compile_form(<target> FORM <file.form> NAME <identifier>)
+# compile_form(<target> FORM <file.form> NAME <identifier> [OUTPUT_VARIABLE <var>])
 #
 # The same, and the stream embedded into <target> with embed_file:
 # "embedded/<identifier>.h" declares embedded::<identifier>. Needs
@@ -14,13 +16,13 @@
 include(${CMAKE_CURRENT_LIST_DIR}/host_tool.cmake)
 
 function(compile_form_stream target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "FORM;NAME" "")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "FORM;NAME;OUTPUT_VARIABLE" "")
   if(NOT ARG_FORM OR NOT ARG_NAME)
     message(FATAL_ERROR "compile_form_stream: FORM and NAME are required")
   endif()
   host_tool(compile_form tool tool_depends)
   cmake_path(ABSOLUTE_PATH ARG_FORM BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
-  set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/forms")
+  set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/generated/${target}/forms")
   set(output "${out_dir}/${ARG_NAME}.bin")
   add_custom_command(
     OUTPUT "${output}"
@@ -30,10 +32,16 @@ function(compile_form_stream target)
     COMMENT "Compiling form ${ARG_NAME}"
     VERBATIM)
   target_sources(${target} PRIVATE "${output}")
+  if(ARG_OUTPUT_VARIABLE)
+    set(${ARG_OUTPUT_VARIABLE} "${output}" PARENT_SCOPE)
+  endif()
 endfunction()
 
 function(compile_form target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "FORM;NAME" "")
-  compile_form_stream(${target} FORM "${ARG_FORM}" NAME "${ARG_NAME}")
-  embed_file(${target} FILE "${CMAKE_CURRENT_BINARY_DIR}/forms/${ARG_NAME}.bin" NAME ${ARG_NAME})
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "FORM;NAME;OUTPUT_VARIABLE" "")
+  compile_form_stream(${target} FORM "${ARG_FORM}" NAME "${ARG_NAME}" OUTPUT_VARIABLE stream)
+  embed_file(${target} FILE "${stream}" NAME ${ARG_NAME})
+  if(ARG_OUTPUT_VARIABLE)
+    set(${ARG_OUTPUT_VARIABLE} "${stream}" PARENT_SCOPE)
+  endif()
 endfunction()
