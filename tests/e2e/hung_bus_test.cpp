@@ -13,9 +13,9 @@ namespace {
 
 // What the test exists to catch is a window held by a call to a bus that does
 // not answer: the bridge's own question waits 25 s, the address question 5 s.
-// A machine busy with other tests has delayed an answer past 100 ms; a second
-// is ten times that, and still a fifth of the shortest freeze.
-constexpr auto k_ping_answer = 1s;
+// A machine busy with other tests has delayed an answer past 100 ms; two
+// seconds is twenty times that, and still under half the shortest freeze.
+constexpr auto k_ping_answer = 2s;
 constexpr auto k_ping_spacing = 10ms;
 // Long enough for the program to have tried the full queue many times over.
 constexpr auto k_queue_full_for = 1s;

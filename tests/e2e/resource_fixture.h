@@ -27,8 +27,9 @@ inline constexpr Point k_button_centre = k_unscaled.button_centre();
 inline constexpr Point k_background_spot = k_unscaled.background_spot;
 
 // A bound on waits for things that should happen at once; it only matters when
-// they never do.
-inline constexpr auto k_patience = 10s;
+// they never do, so it allows for a machine several times slower than ours and
+// loaded beyond its cores.
+inline constexpr auto k_patience = 30s;
 
 // The picture as the reference decoder sees it.
 inline Image leopard()

@@ -527,7 +527,7 @@ XSession::Capture XSession::wait_for_pixels(WindowId window, Rect area, const Im
 // waits until the server's own pointer or keyboard state shows it was handled.
 void XSession::wait_for_input(const std::function<bool()>& handled, const std::string& what)
 {
-    const Deadline deadline(10s);
+    const Deadline deadline(30s);
     while (!handled()) {
         if (deadline.passed())
             throw std::runtime_error("the server never handled the fake " + what);

@@ -8,14 +8,15 @@
 //                          answered TRUE, then WM_ENDSESSION(TRUE)
 //
 // Prints what each message returned and how the program ended; exits with 0
-// only when it ended with code 0 within 2 s of the last message.
+// only when it ended with code 0 within 10 s of the last message: a hang
+// lasts for ever, and a loaded machine may take seconds.
 #include <string>
 
 #include "console_text.h"
 
 namespace {
 
-constexpr DWORD k_deadline_ms = 2000;
+constexpr DWORD k_deadline_ms = 10000;
 constexpr UINT k_send_timeout_ms = 10000;
 
 class ProcessHandle {

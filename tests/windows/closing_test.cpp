@@ -8,8 +8,9 @@ namespace e2e::windows {
 namespace {
 
 // However the window is ended, the program must be gone soon after: a hang
-// in the message loop, not a slow machine, is what this deadline catches.
-constexpr auto k_end_deadline = 2s;
+// in the message loop, which lasts for ever, not a slow machine, is what this
+// deadline catches, so it allows for a loaded one.
+constexpr auto k_end_deadline = 10s;
 
 // A way to end the program: a Win32 client's (close_window's route), or keys
 // that the user presses.
@@ -38,7 +39,7 @@ TEST_P(Closing, EndsTheProgramWithExitCodeZero)
         // last message was handled: its exit code says whether it came in time.
         int client_code = -1;
         const std::string said = run_to_end({ CLOSE_WINDOW, route.client_route }, m_server.display_name(), &client_code);
-        EXPECT_EQ(client_code, 0) << "the program did not end with code 0 within 2 s of the message:\n"
+        EXPECT_EQ(client_code, 0) << "the program did not end with code 0 within 10 s of the message:\n"
                                   << said;
         status = m_program->wait_for_exit(Deadline(k_patience));
     } else {
