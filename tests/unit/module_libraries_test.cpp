@@ -1,6 +1,7 @@
 #include "platform/fltk/accessibility/module_libraries.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> k_sonames { "libglib-2.0.so.0", "libgobject-2.0.so.0", "libdbus-1.so.3", "libatspi.so.0",
+constexpr std::array k_sonames { "libglib-2.0.so.0", "libgobject-2.0.so.0", "libdbus-1.so.3", "libatspi.so.0",
     "libatk-1.0.so.0", "libatk-bridge-2.0.so.0" };
 
 struct MissingCase {
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModuleLibraries,
         MissingCase { "ThreeOfThreePackages", { "libdbus-1.so.3", "libatspi.so.0", "libatk-bridge-2.0.so.0" },
             "libdbus-1.so.3, libatspi.so.0 and libatk-bridge-2.0.so.0 are missing; on Debian, the packages libdbus-1-3, "
             "libatspi2.0-0 and libatk-bridge2.0-0 bring them" },
-        MissingCase { "All", k_sonames,
+        MissingCase { "All", { k_sonames.begin(), k_sonames.end() },
             "libglib-2.0.so.0, libgobject-2.0.so.0, libdbus-1.so.3, libatspi.so.0, libatk-1.0.so.0 and "
             "libatk-bridge-2.0.so.0 are missing; on Debian, the packages libglib2.0-0, libdbus-1-3, libatspi2.0-0, "
             "libatk1.0-0 and libatk-bridge2.0-0 bring them" }),

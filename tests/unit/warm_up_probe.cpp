@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -25,7 +26,7 @@ unsigned long long address_space_held()
     for (std::string line; std::getline(status, line);)
         if (line.starts_with("VmSize:"))
             return std::stoull(line.substr(7)) * 1024;
-    std::fprintf(stderr, "warm_up_probe: no VmSize in /proc/self/status\n");
+    (void)std::fprintf(stderr, "warm_up_probe: no VmSize in /proc/self/status\n");
     std::exit(2);
 }
 
@@ -35,7 +36,7 @@ int heaps()
     std::size_t size = 0;
     FILE* out = open_memstream(&text, &size);
     if (!out || malloc_info(0, out) != 0 || std::fclose(out) != 0) {
-        std::fprintf(stderr, "warm_up_probe: malloc_info failed\n");
+        (void)std::fprintf(stderr, "warm_up_probe: malloc_info failed\n");
         std::exit(2);
     }
     int count = 0;
@@ -59,6 +60,6 @@ int main(int argc, char** argv)
     }
     fltk::start_warm_up();
     fltk::finish_warm_up();
-    std::printf("%d %zu\n", heaps(), mallinfo2().hblks);
+    (void)std::printf("%d %zu\n", heaps(), mallinfo2().hblks);
     return 0;
 }
