@@ -281,6 +281,44 @@ TEST(JpegImage, ASecondPassOverAComponentCountsEveryScan)
     EXPECT_TRUE(std::ranges::equal(image.Bitmap().pixels, reference_decode(within).pixels));
 }
 
+// A progressive colour file of DC scans with no data: one over each component,
+// then `pairs` pairs over luminance and the first chroma component by turns.
+// No scan covers the component of the scan just before it, yet each from the
+// fourth on covers a component again.
+std::string luminance_and_chroma_by_turns(int width, int height, int pairs)
+{
+    const std::string encoded = with_declared_size(encode_pattern(64, 64, 3, Encoding::progressive), width, height);
+    std::string bytes = encoded.substr(0, encoded.find("\xFF\xDA")); // the frame and the first scan's tables
+    const std::size_t frame = bytes.find("\xFF\xC2");
+    const auto dc_scan = [&](int component) {
+        const char id = bytes[frame + 10 + 3 * static_cast<std::size_t>(component)];
+        const char tables = component == 0 ? '\x00' : '\x10';
+        return segment(0xDA, std::string { '\x01', id, tables, '\x00', '\x00', '\x00' });
+    };
+    std::string scans = dc_scan(0) + dc_scan(1) + dc_scan(2);
+    for (int i = 0; i < pairs; ++i)
+        scans += dc_scan(0) + dc_scan(1);
+    return bytes + scans + "\xFF\xD9";
+}
+
+TEST(JpegImage, AComponentCoveredScansBeforeCountsAsCoveredAgain)
+{
+    // The scans as such are ones libjpeg decodes.
+    const std::string small = luminance_and_chroma_by_turns(64, 64, 240);
+    TJpegImage image;
+    load(image, small);
+    EXPECT_TRUE(std::ranges::equal(image.Bitmap().pixels, reference_decode(small).pixels));
+
+    // At 2048 × 2048 the first three scans cover 65,536 + 2 × 16,384 blocks
+    // and each pair 81,920 more: 50 pairs reach 2^22 exactly, so the scan after
+    // them, the 104th, is the first past the bound.
+    const std::string large = luminance_and_chroma_by_turns(2048, 2048, 240);
+    const auto walked = walk_jpeg_markers(std::as_bytes(std::span(large.data(), large.size())));
+    EXPECT_FALSE(walked.within_bound());
+    EXPECT_EQ(walked.scans(), 104);
+    EXPECT_EQ(load_error(large), "JPEG error");
+}
+
 TEST(JpegImage, LoadsACameraSizedProgressiveFile)
 {
     // 24 megapixels in 4:2:0 with libjpeg's ten scans: 3.0 million blocks.

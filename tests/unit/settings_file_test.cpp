@@ -18,9 +18,10 @@ using State = fltk::SettingsFile::State;
 
 struct FileCase {
     const char* label;
-    std::function<void(const fs::path& folder)> make; // makes folder / "fltk.prefs"
+    std::function<void(const fs::path& folder)> make; // makes what `path` names in folder
     State state;
-    const char* why; // for a refused file
+    const char* why;                 // for a refused file
+    const char* path = "fltk.prefs"; // the file looked at, in folder
 
     friend void PrintTo(const FileCase& row, std::ostream* out) { *out << row.label; }
 };
@@ -51,7 +52,7 @@ protected:
 TEST_P(SettingsFileCheck, ReadsOnlySmallRegularFiles)
 {
     GetParam().make(m_folder);
-    const fltk::SettingsFile file = fltk::check_settings_file((fs::path(m_folder) / "fltk.prefs").string());
+    const fltk::SettingsFile file = fltk::check_settings_file((fs::path(m_folder) / GetParam().path).string());
     EXPECT_EQ(file.state, GetParam().state);
     EXPECT_EQ(file.why, GetParam().why);
 }
@@ -88,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsFileCheck,
         FileCase { "Folder", [](const fs::path& at) { fs::create_directory(at / "fltk.prefs"); }, State::Refused,
             "it is not a regular file" },
         FileCase { "DanglingLink", [](const fs::path& at) { fs::create_symlink(at / "gone", at / "fltk.prefs"); },
-            State::Missing, "" }),
+            State::Missing, "" },
+        // ~/.fltk a file, not a folder: nothing can be there, and nothing is said.
+        FileCase { "UnderARegularFile", [](const fs::path& at) { write_bytes(at / ".fltk", 200); }, State::Missing, "",
+            ".fltk/fltk.org/fltk.prefs" }),
     [](const testing::TestParamInfo<FileCase>& row) { return std::string(row.param.label); });
 
 }

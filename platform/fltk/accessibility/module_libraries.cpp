@@ -73,7 +73,11 @@ std::string joined(const std::vector<std::string_view>& names)
 
 std::string missing_module_libraries()
 {
-    const std::vector<std::string> folders = search_folders();
+    return missing_module_libraries(search_folders());
+}
+
+std::string missing_module_libraries(const std::vector<std::string>& folders)
+{
     std::vector<std::string_view> sonames;
     std::vector<std::string_view> packages;
     for (const Library& library : k_libraries) {

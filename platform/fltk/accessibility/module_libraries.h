@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace fltk::accessibility {
 
@@ -12,5 +13,7 @@ namespace fltk::accessibility {
 // are not searched, so a library found only there is taken for missing: the
 // module's loading decides.
 std::string missing_module_libraries();
+// The same, were `folders` the ones the loader searches.
+std::string missing_module_libraries(const std::vector<std::string>& folders);
 
 }
