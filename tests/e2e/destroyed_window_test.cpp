@@ -18,6 +18,9 @@ protected:
 // with exit code 1, neither as if its user had closed it nor silently.
 TEST_F(DestroyedWindow, TheProgramSaysSoAndEndsWithCodeOne)
 {
+    // Once the program is idle: a request about the window that it made as
+    // the window went would be refused and tell it so anyway.
+    settle();
     m_session.destroy_window(m_window);
     const auto status = m_program.wait_for_exit(Deadline(k_patience));
     ASSERT_TRUE(status) << "the program still runs without its window";
