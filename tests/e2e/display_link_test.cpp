@@ -1,6 +1,7 @@
 #include <string>
 
 #include "display_relay.h"
+#include "held_maps.h"
 #include "resource_fixture.h"
 
 namespace e2e {
@@ -44,6 +45,36 @@ TEST(SlowDisplay, TheProgramStartsShowsThePictureAndCloses)
     ASSERT_TRUE(status) << "the program still runs after being asked to close";
     EXPECT_EQ(*status, ExitStatus::with_code(0));
     EXPECT_EQ(program.standard_error(), "");
+}
+
+// A window manager may map the window late, or not until the user asks: the
+// program then waits for events that do not come, which is no silence of the
+// server's. It starts when its window is mapped, however late.
+TEST(LateMap, TheProgramWaitsForItsWindowManager)
+{
+    XServer server;
+    XSession session(server.display_name());
+    HeldMaps window_manager(server.display_name());
+    Program program(RESOURCE_PROGRAM, on_display(server.display_name()));
+    ASSERT_TRUE(window_manager.wait_for_request(Deadline(k_patience))) << "the program asked for no window to be mapped";
+    // Longer than the silence that ends a start.
+    const auto ended = program.wait_for_exit(Deadline(8s));
+    ASSERT_FALSE(ended) << "the program ended with " << *ended << " while its window was held; standard error:\n"
+                        << program.standard_error();
+
+    window_manager.release();
+    const auto window = session.wait_for_window(
+        [&](WindowId w) { return session.title(w) == "Resource" && session.process_id(w) == program.pid(); },
+        Deadline(k_patience));
+    ASSERT_TRUE(window) << "no window once mapped";
+    session.click(*window, k_button_centre);
+    const Image picture = leopard();
+    const auto shown = session.wait_for_pixels(*window, k_picture, picture, Deadline(k_patience));
+    EXPECT_TRUE(shown.matched) << "after the click: " << describe_difference(shown.image, picture);
+    session.request_close(*window);
+    const auto status = program.wait_for_exit(Deadline(k_patience));
+    ASSERT_TRUE(status) << "the program still runs after being asked to close";
+    EXPECT_EQ(*status, ExitStatus::with_code(0));
 }
 
 struct SilenceCase {
