@@ -12,7 +12,7 @@ namespace {
 constexpr std::chrono::milliseconds k_tick { 100 };
 // The watch only waits and reads clocks; a small stack keeps it from taking
 // much of an address space that `ulimit -v` leaves small.
-constexpr std::size_t k_watch_stack_bytes = 256 * 1024;
+constexpr std::size_t k_watch_stack_bytes = std::size_t { 256 } * 1024;
 
 std::chrono::nanoseconds cpu_time(clockid_t clock)
 {
