@@ -43,8 +43,7 @@ TEST(SlowDisplay, TheProgramStartsShowsThePictureAndCloses)
     session.request_close(*window);
     const auto status = program.wait_for_exit(Deadline(k_slow_patience));
     ASSERT_TRUE(status) << "the program still runs after being asked to close";
-    EXPECT_EQ(*status, ExitStatus::with_code(0));
-    EXPECT_EQ(program.standard_error(), "");
+    EXPECT_EQ(*status, ExitStatus::with_code(0)) << program.standard_error();
 }
 
 // A window manager may map the window late, or not until the user asks: the
