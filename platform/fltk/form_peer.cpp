@@ -1,5 +1,8 @@
 #include "form_peer.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <FL/Fl.H>
 #include <FL/x.H>
 
@@ -14,6 +17,28 @@
 
 namespace fltk {
 
+namespace {
+
+// FLTK takes another client's destroying a window for a request to close it,
+// and the program would end as if its user had closed it. It cannot show that
+// window again and ends with a failure, saying why; nothing is destroyed on the
+// way, as each window's end would ask the server about the one that is gone.
+int end_when_destroyed(void* event, void*)
+{
+    const auto& x_event = *static_cast<const XEvent*>(event);
+    if (x_event.type != DestroyNotify)
+        return 0;
+    for (Fl_Window* shown = Fl::first_window(); shown; shown = Fl::next_window(shown)) {
+        if (fl_xid(shown) == x_event.xdestroywindow.window && dynamic_cast<FormWindow*>(shown)) {
+            (void)std::fputs("The program's window was destroyed by another program\n", stderr);
+            std::_Exit(EXIT_FAILURE);
+        }
+    }
+    return 0;
+}
+
+}
+
 FormWindow::FormWindow(TForm& form, std::span<const TIconImage> icons, ScreenBox box)
     : Fl_Double_Window(box.x, box.y, box.w, box.h)
     , m_form(form)
@@ -27,7 +52,8 @@ FormWindow::FormWindow(TForm& form, std::span<const TIconImage> icons, ScreenBox
     resizable(nullptr);
     size_range(1, 1, 0, 0);
     callback(close_requested, this);
-    static const bool tracking = (Fl::add_system_handler(track_input_focus, nullptr), true);
+    static const bool tracking = (Fl::add_system_handler(track_input_focus, nullptr),
+        Fl::add_system_handler(end_when_destroyed, nullptr), true);
     (void)tracking;
 }
 
