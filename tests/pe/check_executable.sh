@@ -79,7 +79,7 @@ debug=$("$objdump" -h "$program" | awk '$2 ~ /^\.debug/ { print $2 }' | tr '\n' 
 #
 #   version_nodes <offset> <parent path> <depth>
 version_nodes() {
-    local at=$1 parent=$2 depth=$3 length value_length type end i key_hex= value_hex= path child
+    local at=$1 parent=$2 depth=$3 length value_length type end i key_hex='' value_hex='' path child
     u16() { echo $((16#${block:$(($1 * 2 + 2)):2}${block:$(($1 * 2)):2})); }
     text() { printf '%b' "$(sed 's/../\\x&/g' <<<"$1")" | iconv -f UTF-16LE -t UTF-8; }
     ((at + 6 <= ${#block} / 2)) || { echo "! a node at $at past the end"; return; }
