@@ -27,8 +27,10 @@ std::wstring literal_caption(std::string_view caption)
 }
 
 // What a push button's face leaves its label, in the layer's pixels on each
-// side: its frame, the focus rectangle inside it and a pixel between.
-constexpr int k_label_margin_x = 4;
+// side: across, its frame and a pixel (three), the focus rectangle's line and
+// a pixel clear of it, so that no letter stands against the dotted line;
+// down, the frame and the focus rectangle.
+constexpr int k_label_margin_x = 5;
 constexpr int k_label_margin_y = 3;
 
 // The system's own push button. It presses with the mouse and, focused, with

@@ -1,5 +1,6 @@
 #include "form_peer.h"
 
+#include <optional>
 #include <utility>
 
 #include "display.h"
@@ -7,6 +8,7 @@
 #include "platform/control.h"
 #include "platform/form.h"
 #include "scale.h"
+#include "show_state.h"
 #include "wide_string.h"
 
 namespace win32 {
@@ -137,8 +139,12 @@ void FormPeer::SetFocus()
 
 void FormPeer::Show()
 {
-    ShowWindow(Handle(), m_form.WindowState() == TWindowState::wsMaximized ? SW_SHOWMAXIMIZED : m_form.WindowState() == TWindowState::wsMinimized ? SW_SHOWMINIMIZED
-                                                                                                                                                  : SW_SHOWNORMAL);
+    // The launcher's word is for the main window's first show; the form's own
+    // state for any other show.
+    const auto* owner = dynamic_cast<const TApplication*>(m_form.Owner());
+    const TApplication& application = owner ? *owner : *Application;
+    const std::optional<int> launcher = application.MainForm() == &m_form ? take_launcher_show_command() : std::nullopt;
+    ShowWindow(Handle(), show_command(m_form.WindowState(), launcher));
     UpdateWindow(Handle());
 }
 

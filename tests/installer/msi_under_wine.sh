@@ -23,6 +23,11 @@ source "$here/../windows/wine-settings"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [[ -f "$msi" ]] || fail "$msi is missing: make package-windows builds it"
+# The installer as it is on disk, which a build of the tree alone does not
+# make again: older than the tree's program, it would install what the tree
+# no longer is.
+program=$(dirname "$msi")/src/resource.exe
+[[ ! "$program" -nt "$msi" ]] || fail "$msi is older than $program: make package-windows makes it again"
 
 # The prefix as files and registry keys, one a line: every path under drive_c,
 # and every key of the registry files without the time Wine stamps on it.

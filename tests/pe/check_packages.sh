@@ -7,7 +7,9 @@
 # row that replaces earlier versions; it installs per user (no elevation asked
 # for, every directory under the user's own, every registry value in HKCU), puts
 # a shortcut with the program's icon in the Start menu, and carries the very
-# files the build made.
+# files the build made. It reads the packages as make package-windows left them,
+# and fails at once, saying so, when they are missing or older than what they
+# are made from.
 #
 #   check_packages.sh <zip> <msi> <program.exe> <LICENSE> <NEWS.md> <version> <upgrade-code> <Intel|x64> <product>
 set -euo pipefail
@@ -18,6 +20,20 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 for tool in msiinfo msiextract; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/install-deps windows installs msitools)"; exit 77; }
+done
+
+# The packages as they are on disk: a build of the tree alone does not make
+# them again, and a test never builds. Older than what they are made from,
+# they would be checked for what the tree no longer is.
+resources=$(dirname "$(realpath "$0")")/../../resources
+for package in "$zip" "$msi"; do
+    [[ -f $package ]] || { echo "FAIL: $package is missing: make package-windows makes the packages this test reads"; exit 1; }
+    for source in "$program" "$licence" "$news" "$resources/resource.wxs" "$resources/leopard.ico"; do
+        if [[ $source -nt $package ]]; then
+            echo "FAIL: $package is older than $source: make package-windows makes the packages again before this test reads them"
+            exit 1
+        fi
+    done
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -37,8 +37,10 @@ TEST_P(Win32Backend, PassesOnADisplay)
 
 INSTANTIATE_TEST_SUITE_P(Suites, Win32Backend,
     testing::Values(SuiteCase { "WindowIcons", "WindowIcons.*", 96 }, SuiteCase { "WindowIconsAt150Percent", "WindowIcons.*", 144 },
-        SuiteCase { "WindowIconsAt200Percent", "WindowIcons.*", 192 }, SuiteCase { "WindowStates", "States/WindowState.*", 96 },
-        SuiteCase { "ButtonCaptions", "Captions/ButtonCaption.*", 96 }),
+        SuiteCase { "WindowIconsAt200Percent", "WindowIcons.*", 192 }, SuiteCase { "ClassIcons", "ClassIcons.*", 96 },
+        SuiteCase { "ClassIconsAt150Percent", "ClassIcons.*", 144 }, SuiteCase { "ClassIconsAt200Percent", "ClassIcons.*", 192 },
+        SuiteCase { "WindowStates", "States/WindowState.*", 96 }, SuiteCase { "ButtonCaptions", "Captions/ButtonCaption.*", 96 },
+        SuiteCase { "LabelMargins", "LabelMargin.*", 96 }, SuiteCase { "LabelMarginsAt125Percent", "LabelMargin.*", 120 }),
     LabelName());
 
 }

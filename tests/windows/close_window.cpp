@@ -6,10 +6,14 @@
 //   close_window post      WM_CLOSE posted
 //   close_window session   the session's end: WM_QUERYENDSESSION, which must be
 //                          answered TRUE, then WM_ENDSESSION(TRUE)
+//   close_window cancelled the session's end called off, as when another
+//                          program refused it: WM_QUERYENDSESSION, answered TRUE,
+//                          then WM_ENDSESSION(FALSE)
 //
 // Prints what each message returned and how the program ended; exits with 0
-// only when it ended with code 0 within 10 s of the last message: a hang
-// lasts for ever, and a loaded machine may take seconds.
+// only when it ended with code 0 within 10 s of the last message (a hang
+// lasts for ever, and a loaded machine may take seconds), or, for a cancelled
+// end, when it still runs once the last message was answered.
 #include <string>
 
 #include "console_text.h"
@@ -57,12 +61,12 @@ bool deliver(HWND form, const std::string& route)
         print_line(posted ? "WM_CLOSE posted" : "WM_CLOSE not posted");
         return posted;
     }
-    if (route == "session") {
+    if (route == "session" || route == "cancelled") {
         if (!send(form, "WM_QUERYENDSESSION", WM_QUERYENDSESSION, 0, &result))
             return false;
         if (result != TRUE)
             return false;
-        return send(form, "WM_ENDSESSION", WM_ENDSESSION, TRUE, &result);
+        return send(form, "WM_ENDSESSION", WM_ENDSESSION, route == "session", &result);
     }
     print_line("no route " + route);
     return false;
@@ -88,6 +92,11 @@ int main(int argc, char** argv)
     }
     if (!deliver(form, argv[1]))
         return 1;
+    if (std::string(argv[1]) == "cancelled") {
+        const bool runs = WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+        print_line(runs ? "still running" : "ended");
+        return runs ? 0 : 1;
+    }
     const DWORD sent_at = GetTickCount();
     if (WaitForSingleObject(process.get(), k_deadline_ms) != WAIT_OBJECT_0) {
         print_line("still running " + std::to_string(k_deadline_ms) + " ms after the message");

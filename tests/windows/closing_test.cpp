@@ -59,5 +59,30 @@ INSTANTIATE_TEST_SUITE_P(Routes, Closing,
         ClosingRoute { "SystemMenu", nullptr, { { "Alt_L", "space" }, { "c" } } }),
     [](const testing::TestParamInfo<ClosingRoute>& route) { return std::string(route.param.name); });
 
+class CancelledSessionEnd : public ProgramOnWine {
+protected:
+    CancelledSessionEnd()
+        : ProgramOnWine(RESOURCE_EXE)
+    {
+    }
+};
+
+// A session's end called off after the program agreed to it: the program
+// goes on as before, and closing it later ends it as ever.
+TEST_F(CancelledSessionEnd, LeavesTheProgramRunningAndWorking)
+{
+    int client_code = -1;
+    const std::string said = run_to_end({ CLOSE_WINDOW, "cancelled" }, m_server.display_name(), &client_code);
+    ASSERT_EQ(client_code, 0) << "the program did not go on after the cancelled end:\n"
+                              << said;
+    ASSERT_NO_FATAL_FAILURE(press_and_expect_exact_picture());
+    const std::string closed = run_to_end({ CLOSE_WINDOW, "send" }, m_server.display_name(), &client_code);
+    EXPECT_EQ(client_code, 0) << "the program did not end with code 0 within 10 s of WM_CLOSE:\n"
+                              << closed;
+    const auto status = m_program->wait_for_exit(Deadline(k_patience));
+    ASSERT_TRUE(status) << "the program still runs";
+    EXPECT_EQ(*status, ExitStatus::with_code(0)) << m_program->standard_error();
+}
+
 }
 }

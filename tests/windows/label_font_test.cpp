@@ -27,6 +27,25 @@ TEST(LabelFont, KeepsAFontThatFits)
     EXPECT_FALSE(win32::font_to_fit(font.get(), k_caption, k_room));
 }
 
+// At the edge: a caption exactly as large as its room keeps its font; a pixel
+// less room, across or down, and it no longer fits.
+TEST(LabelFont, FitsARoomExactlyItsSizeAndNoSmaller)
+{
+    const win32::UniqueFont font = font_of_height(-11);
+    ASSERT_TRUE(font);
+    const SIZE size = win32::text_extent(font.get(), k_caption);
+    ASSERT_GT(size.cx, 1);
+    ASSERT_GT(size.cy, 1);
+    EXPECT_FALSE(win32::font_to_fit(font.get(), k_caption, size)) << "a caption exactly as large as its room";
+    for (const SIZE room : { SIZE { size.cx - 1, size.cy }, SIZE { size.cx, size.cy - 1 } }) {
+        const win32::UniqueFont fitted = win32::font_to_fit(font.get(), k_caption, room);
+        ASSERT_TRUE(fitted) << "a room of " << room.cx << " x " << room.cy << " for a caption of " << size.cx << " x " << size.cy;
+        const SIZE after = win32::text_extent(fitted.get(), k_caption);
+        EXPECT_LE(after.cx, room.cx);
+        EXPECT_LE(after.cy, room.cy);
+    }
+}
+
 // A font wider than the face, as a larger text setting makes it: the label
 // gets the same face smaller, whole inside the room, not needlessly small.
 class FontTooLarge : public testing::TestWithParam<int> {};

@@ -29,13 +29,16 @@ inline std::vector<std::string> wine_environment()
     return { std::string("WINEPREFIX=") + WINE_PREFIX };
 }
 
-// A Windows program run to its end under Wine in the run's prefix, on `display`:
-// its standard output, or a failure saying why there is none.
-inline std::string run_to_end(const std::vector<std::string>& arguments, const std::string& display, int* exit_code = nullptr)
+// A Windows program run to its end under Wine in the run's prefix, on `display`,
+// with `environment` added to its own: its standard output, or a failure
+// saying why there is none.
+inline std::string run_to_end(const std::vector<std::string>& arguments, const std::string& display, int* exit_code = nullptr,
+    const std::vector<std::string>& environment = {})
 {
     ProgramOptions options = on_display(display);
     options.arguments = arguments;
     options.environment = wine_environment();
+    options.environment.insert(options.environment.end(), environment.begin(), environment.end());
     Program program(WINE_RUN, options);
     const auto status = program.wait_for_exit(Deadline(k_start_patience));
     if (!status) {

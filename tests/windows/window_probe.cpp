@@ -3,10 +3,14 @@
 // through the window system:
 //
 //   window_probe geometry      the caption, the frame and the client area on the
-//                              screen, the focused control, the screen's DPI
+//                              screen, the focused control, the screen's DPI, and
+//                              whether the window is hidden, normal, iconic or zoomed
 //   window_probe resize W H    gives the frame the size W × H, as dragging its edge does
 //   window_probe dialog        the text and the buttons of the program's message
 //                              box: the form's, or any when there is no form
+//   window_probe first-show    shows a window of its own as a bare Win32 program
+//                              shows its first, and exits with the state it then
+//                              has: 10 normal, 11 iconic, 12 zoomed
 //
 // Exits with 1 when there is no such window.
 #include <string>
@@ -15,6 +19,10 @@
 #include "console_text.h"
 
 namespace {
+
+constexpr int k_normal = 10;
+constexpr int k_iconic = 11;
+constexpr int k_zoomed = 12;
 
 std::string rect_line(const char* what, const RECT& rect)
 {
@@ -39,6 +47,9 @@ int geometry(HWND form)
     print_line("focus " + (focus ? utf8(class_name(focus)) + " " + utf8(window_text(focus)) : std::string("none")));
     const HDC screen = GetDC(nullptr);
     print_line("dpi " + std::to_string(GetDeviceCaps(screen, LOGPIXELSY)));
+    print_line(std::string("state ") + (!IsWindowVisible(form) ? "hidden" : IsIconic(form) ? "iconic"
+                       : IsZoomed(form)                                                    ? "zoomed"
+                                                                                           : "normal"));
     ReleaseDC(nullptr, screen);
     return 0;
 }
@@ -84,6 +95,34 @@ int dialog(HWND form)
     return 0;
 }
 
+// A bare program shows its first window with the nCmdShow its WinMain is
+// given, which the C runtime takes from the launcher's STARTUPINFO, else
+// SW_SHOWDEFAULT. Its state is the exit code: start, which runs this in a
+// console of its own, passes that on and not the output.
+int first_show()
+{
+    constexpr wchar_t k_class[] = L"WindowProbeFirstShow";
+    WNDCLASSEXW window_class {};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = k_class;
+    if (!RegisterClassExW(&window_class))
+        return 1;
+    const HWND window = CreateWindowExW(0, k_class, L"First show", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 191,
+        228, nullptr, nullptr, window_class.hInstance, nullptr);
+    if (!window)
+        return 1;
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    ShowWindow(window, startup.dwFlags & STARTF_USESHOWWINDOW ? startup.wShowWindow : SW_SHOWDEFAULT);
+    const int state = IsIconic(window) ? k_iconic : IsZoomed(window) ? k_zoomed
+                                                                     : k_normal;
+    DestroyWindow(window);
+    return state;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -96,6 +135,8 @@ int main(int argc, char** argv)
         return 1;
     if (arguments[0] == "dialog")
         return dialog(form);
+    if (arguments[0] == "first-show")
+        return first_show();
     if (!form)
         return 1;
     if (arguments[0] == "geometry")

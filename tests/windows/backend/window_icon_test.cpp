@@ -36,10 +36,9 @@ TIconGroup icon_of_every_size()
     return TIconGroup::Copying(directory + images);
 }
 
-// The width of the icon the window has of that kind, 0 when it has none.
-int icon_width(HWND window, WPARAM kind)
+// An icon's width, 0 when there is none.
+int width_of(HICON icon)
 {
-    const auto icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, kind, 0));
     ICONINFO info {};
     if (!icon || !GetIconInfo(icon, &info))
         return 0;
@@ -48,6 +47,20 @@ int icon_width(HWND window, WPARAM kind)
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
     return bitmap.bmWidth;
+}
+
+// The width of the icon the window has of that kind, 0 when it has none.
+int icon_width(HWND window, WPARAM kind)
+{
+    return width_of(reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, kind, 0)));
+}
+
+// The width of the icon the system shows of that kind: the window's own, else its class's.
+int shown_icon_width(HWND window, WPARAM kind)
+{
+    if (const int own = icon_width(window, kind))
+        return own;
+    return width_of(reinterpret_cast<HICON>(GetClassLongPtrW(window, kind == ICON_BIG ? GCLP_HICON : GCLP_HICONSM)));
 }
 
 TEST(WindowIcons, TheBigIconIsTheLargeSizeAndTheSmallOneTheSmallSize)
@@ -62,6 +75,27 @@ TEST(WindowIcons, TheBigIconIsTheLargeSizeAndTheSmallOneTheSmallSize)
     const HWND window = static_cast<win32::FormPeer&>(*peer).Handle();
     EXPECT_EQ(icon_width(window, ICON_BIG), large);
     EXPECT_EQ(icon_width(window, ICON_SMALL), small_size);
+}
+
+// The executable's own icon, which the window class carries: the window needs
+// none of its own, and the class's big one is the large size.
+TEST(ClassIcons, TheBigIconIsTheLargeSizeAndTheSmallOneTheSmallSize)
+{
+    // The class is registered with the first form's icons: made afresh here,
+    // whatever a test before made.
+    UnregisterClassW(L"ResourceForm", GetModuleHandleW(nullptr));
+    const int large = GetSystemMetrics(SM_CXICON);
+    const int small_size = GetSystemMetrics(SM_CXSMICON);
+    ASSERT_LT(small_size, large);
+    const TIconGroup icon = TIconGroup::OfExecutable("MAINICON");
+    TForm form;
+    form.SetBounds(480, 218, 191, 228);
+    const auto peer = window_system::create_form_peer(form, icon);
+    const HWND window = static_cast<win32::FormPeer&>(*peer).Handle();
+    EXPECT_EQ(icon_width(window, ICON_BIG), 0) << "the window has a big icon of its own: the class's did not serve";
+    EXPECT_EQ(icon_width(window, ICON_SMALL), 0) << "the window has a small icon of its own: the class's did not serve";
+    EXPECT_EQ(shown_icon_width(window, ICON_BIG), large);
+    EXPECT_EQ(shown_icon_width(window, ICON_SMALL), small_size);
 }
 
 }
