@@ -83,6 +83,11 @@ file(REMOVE "${doc}/NEWS.md")
 compress("${doc}/changelog" "${doc}/changelog.gz")
 compress("${stage}/share/man/man1/resource.1" "${stage}/share/man/man1/resource.1.gz")
 
+# The findings lintian makes that are none, each with its reason.
+file(MAKE_DIRECTORY "${stage}/share/lintian/overrides")
+file(COPY_FILE "${CPACK_RESOURCE_SOURCE_DIR}/resources/resource.lintian-overrides"
+  "${stage}/share/lintian/overrides/${CPACK_PACKAGE_NAME}")
+
 # What dh_strip removes beside the debug information, which CPack has stripped:
 # the compilers' .comment and .note sections.
 foreach(elf "${stage}/bin/resource" "${stage}/${CPACK_RESOURCE_MODULE}")

@@ -31,9 +31,10 @@ report=$(lintian "$deb" 2>&1 | grep -v '^running with root privileges is not rec
 $report"
 
 # The files: what the install rules lay out under /usr, but the licence as
-# Debian's copyright file, NEWS.md as the changelog and the manual page compressed.
+# Debian's copyright file, NEWS.md as the changelog and the manual page
+# compressed, and lintian's overrides.
 DESTDIR="$work/installed" cmake --install "$build" --prefix /usr >/dev/null
-expected=$(cd "$work/installed" && find . -type f | sed -E '
+expected=$( (cd "$work/installed" && find . -type f; echo usr/share/lintian/overrides/resource) | sed -E '
   s|^\./||
   s|^usr/share/doc/resource/LICENSE$|usr/share/doc/resource/copyright|
   s|^usr/share/doc/resource/NEWS\.md$|usr/share/doc/resource/changelog.gz|
