@@ -52,6 +52,21 @@ echo "\$(date +%s) \$*" >>"\$STUB/apt-calls"
 exec "$real_apt_get" "\$@"
 EOF
 printf '#!/bin/sh\nexec "$@"\n' >"$bin/sudo"
+# A clock of the test's own, while $work/clock holds its time: date +%s reads
+# it, and sleep moves it on thirty times as far as it sleeps, so that minutes
+# of waiting pass in seconds.
+cat >"$bin/date" <<EOF
+#!/bin/sh
+[ "\$*" = +%s ] && [ -f "\$STUB/clock" ] && exec cat "\$STUB/clock"
+exec "$(command -v date)" "\$@"
+EOF
+cat >"$bin/sleep" <<EOF
+#!/bin/sh
+[ -f "\$STUB/clock" ] || exec "$(command -v sleep)" "\$@"
+echo \$((\$(cat "\$STUB/clock") + \$(echo "\$1" | awk '{ printf "%d", \$1 * 30 + 0.5 }'))) >"\$STUB/clock.new"
+mv "\$STUB/clock.new" "\$STUB/clock"
+exec "$(command -v sleep)" 0.05
+EOF
 chmod +x "$bin"/*
 
 # Runs install-deps <arguments> with the stubs; its output in $work/output, its status in $status.
@@ -261,4 +276,21 @@ timeout=$(install_timeout)
 ((timeout <= 600 - waited + 2 && timeout >= 600 - (SECONDS - started_at) - 1)) \
   || fail "install-deps gave apt $timeout s for the install after waiting $waited s for the lists, not what was left of ten minutes"
 
-echo "install-deps: ${#modes[@]} modes' sets; waited for the dpkg lock and for the lists' lock, ten minutes from the start"
+# The lists' lock held past the wait, on the test's clock: install-deps tries
+# again until ten minutes have passed since it started, and then gives up.
+echo 1000000 >"$work/clock"
+hold_locks "$apt/lists/lock"
+holder_pid=$holder
+start_install
+wait "$install" && fail "install-deps build succeeded while the lists' lock was held throughout: $(<"$work/output")"
+release_locks
+gave_up=$(($(<"$work/clock") - 1000000))
+rm "$work/clock"
+grep -q "^E: Could not get lock $apt/lists/lock" "$work/output" \
+  || fail "install-deps gave up without showing apt's error: $(<"$work/output")"
+check_said_waiting "$holder_pid"
+# It gives up at its first look past the ten minutes; a look is a try of a
+# moment and a pause of a minute on this clock.
+((gave_up >= 600 && gave_up < 600 + 180)) || fail "install-deps gave up on the lists' lock after $gave_up s, not ten minutes"
+
+echo "install-deps: ${#modes[@]} modes' sets; waited for the dpkg lock and for the lists' lock, ten minutes from the start, and no longer"
