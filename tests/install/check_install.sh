@@ -98,8 +98,8 @@ check_metainfo() {
   grep -q '<url type="homepage">' "$1" || tags+=(url-homepage-missing)
   local overrides=() tag report
   for tag in "${tags[@]}"; do
-    appstreamcli validate --no-net --override="$tag=pedantic" "$1" 2>&1 | grep -q "'$tag' is not recognized" \
-      || overrides+=("$tag=pedantic")
+    report=$(appstreamcli validate --no-net --override="$tag=pedantic" "$1" 2>&1 || true)
+    [[ "$report" == *"'$tag' is not recognized"* ]] || overrides+=("$tag=pedantic")
   done
   report=$(appstreamcli validate --no-net --strict --override="$(IFS=,; echo "${overrides[*]}")" "$1" 2>&1) \
     || fail "appstreamcli rejects $1: $report"

@@ -82,10 +82,10 @@ units=$(grep -c '"file": ".*platform/fltk/accessibility/atk/[^"]*\.cpp"' "$comma
 fortified=$(grep -cE '"command": ".*-D_FORTIFY_SOURCE=[23] .*platform/fltk/accessibility/atk/[^"]*\.cpp"' "$commands" || true)
 ((units > 0 && fortified == units)) || fail "of the module's $units sources, $fortified are compiled with FORTIFY"
 
-# The package's overrides are for what Debian 13's lintian, AppStream and GCC
-# find; an older release's find neither, and call the overrides unused.
+# The override of the false misspelling is for what GCC 14 (Debian 13) builds;
+# Debian 12's GCC builds no such piece, and lintian calls the override unused.
 report=$(lintian -I -E --pedantic "$deb" 2>&1 | grep -v '^running with root privileges is not recommended!$' \
-  | grep -vE '^I: resource: unused-override (appstream-metadata-validation-failed|spelling-error-in-binary nam name \[usr/bin/resource\*\])$' || true)
+  | grep -vxF 'I: resource: unused-override spelling-error-in-binary nam name [usr/bin/resource*]' || true)
 [[ -z "$report" ]] || fail "lintian -I -E --pedantic reports:
 $report"
 
