@@ -21,13 +21,17 @@ public:
         struct flock lock {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
-        m_held = m_file >= 0 && fcntl(m_file, F_SETLK, &lock) == 0;
+        if (m_file < 0 || fcntl(m_file, F_SETLK, &lock) != 0)
+            m_error = errno;
     }
     LockedFile(const LockedFile&) = delete;
     LockedFile& operator=(const LockedFile&) = delete;
     LockedFile(LockedFile&& other) noexcept
         : m_file(other.m_file)
-        , m_held(other.m_held) { other.m_file = -1; }
+        , m_error(other.m_error)
+    {
+        other.m_file = -1;
+    }
     LockedFile& operator=(LockedFile&&) = delete;
     ~LockedFile()
     {
@@ -35,11 +39,12 @@ public:
             close(m_file);
     }
 
-    bool held() const { return m_held; }
+    // 0 while the lock is held, else why it is not.
+    int error() const { return m_error; }
 
 private:
     int m_file;
-    bool m_held = false;
+    int m_error = 0;
 };
 
 }
@@ -47,19 +52,19 @@ private:
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <file>...\n", argv[0]);
+        (void)std::fprintf(stderr, "usage: %s <file>...\n", argv[0]);
         return 2;
     }
     std::vector<LockedFile> files;
     for (int i = 1; i < argc; ++i) {
         files.emplace_back(argv[i]);
-        if (!files.back().held()) {
-            std::fprintf(stderr, "hold_lock: %s: %s\n", argv[i], std::strerror(errno));
+        if (files.back().error() != 0) {
+            (void)std::fprintf(stderr, "hold_lock: %s: %s\n", argv[i], std::strerror(files.back().error()));
             return 1;
         }
     }
-    std::puts("held");
-    std::fflush(stdout);
+    (void)std::puts("held");
+    (void)std::fflush(stdout);
     char byte = 0;
     while (read(STDIN_FILENO, &byte, 1) > 0) {
     }
