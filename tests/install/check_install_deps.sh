@@ -15,9 +15,12 @@ source "$(dirname "$0")/common.sh"
 
 real_apt_get=$(command -v apt-get) || fail "apt-get is not installed"
 work=$(mktemp -d)
-holder=
+holder= install=
 cleanup() {
+  [[ -z $install ]] || pkill -P "$install" 2>/dev/null || true
+  [[ -z $install ]] || kill "$install" 2>/dev/null || true
   [[ -z $holder ]] || kill "$holder" 2>/dev/null || true
+  wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
