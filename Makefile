@@ -7,15 +7,15 @@ PREFIX ?= $(HOME)/.local
 # announce every directory they enter; the build's own progress says enough.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps deps-build deps-package deps-test deps-lint deps-windows deps-test-windows deps-test-windows-i686 \
+.PHONY: all deps deps-build deps-package deps-test deps-lint deps-windows deps-test-windows deps-test-windows-i686 deps-debian13 \
 	configure configure-program build program build-sanitize run install package test test-sanitize windows \
-	package-windows test-windows test-windows-i686 fuzz bench bench-windows lint clean
+	package-windows test-windows test-windows-i686 test-debian13 fuzz bench bench-windows lint clean
 
 all: build
 
 deps: deps-test
 
-deps-build deps-package deps-test deps-lint deps-windows deps-test-windows deps-test-windows-i686: deps-%:
+deps-build deps-package deps-test deps-lint deps-windows deps-test-windows deps-test-windows-i686 deps-debian13: deps-%:
 	@scripts/install-deps $*
 
 # The tree with its tests, benchmarks and fuzz replays, as make test builds it.
@@ -101,6 +101,12 @@ test-windows-i686: deps-test-windows-i686 windows build
 	@cmake --build --preset default -j $(JOBS) --target windows_i686_e2e_tests
 	@cmake --build --preset windows-i686-e2e -j $(JOBS)
 	@ctest --preset windows-i686-e2e
+
+# Not part of test: make run and make test on a fresh minimal Debian 13, as
+# root in a root file system of its own under build-debian13/ (made once and
+# kept; each run starts from it afresh), from a clone of the last commit.
+test-debian13: deps-debian13
+	@JOBS=$(JOBS) scripts/test-debian13
 
 # Not part of test: builds the libFuzzer targets with Clang and runs each for
 # FUZZ_SECONDS on a working copy of its corpus; findings go under build-fuzz/fuzz-runs.

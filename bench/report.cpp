@@ -3,6 +3,7 @@
 // Reads what `make bench` wrote (the start-up harness's CSV, Google Benchmark's
 // CSV of each micro benchmark, the repeated-load memory figures) and prints one
 // table: each figure, what it is compared with, the ratio and the goal.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>

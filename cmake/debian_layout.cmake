@@ -83,6 +83,25 @@ file(REMOVE "${doc}/NEWS.md")
 compress("${doc}/changelog" "${doc}/changelog.gz")
 compress("${stage}/share/man/man1/resource.1" "${stage}/share/man/man1/resource.1.gz")
 
+# The findings lintian makes that are none, each with its reason, for the
+# release the package is built on and for: a paragraph marked "Debian 13 on"
+# overrides a tag that Debian 12's lintian does not know and calls an error.
+file(READ "${CPACK_RESOURCE_SOURCE_DIR}/resources/resource.lintian-overrides" overrides)
+set(debian_release 0)
+if(EXISTS /etc/debian_version)
+  file(STRINGS /etc/debian_version debian_version LIMIT_COUNT 1)
+  # A testing or unstable system says "forky/sid": newer than any number.
+  if(debian_version MATCHES "^([0-9]+)")
+    set(debian_release "${CMAKE_MATCH_1}")
+  else()
+    set(debian_release 999)
+  endif()
+endif()
+if(debian_release LESS 13)
+  string(REGEX REPLACE "# Debian 13 on:[^\n]*\n(#[^\n]*\n)*[^#\n][^\n]*\n" "" overrides "${overrides}")
+endif()
+file(WRITE "${stage}/share/lintian/overrides/${CPACK_PACKAGE_NAME}" "${overrides}")
+
 # What dh_strip removes beside the debug information, which CPack has stripped:
 # the compilers' .comment and .note sections.
 foreach(elf "${stage}/bin/resource" "${stage}/${CPACK_RESOURCE_MODULE}")

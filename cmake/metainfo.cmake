@@ -1,7 +1,7 @@
 # The AppStream metadata from its template: the releases from NEWS.md's
-# headings, and the screenshot when there is a place it is published at.
-# Included by the build, or run as a script:
-#   cmake -DTEMPLATE=... -DNEWS=... -DSCREENSHOT_URL=... -DOUTPUT=... -P metainfo.cmake
+# headings, and the home page and the screenshot when there is a place they
+# are published at. Included by the build, or run as a script:
+#   cmake -DTEMPLATE=... -DNEWS=... -DHOMEPAGE_URL=... -DSCREENSHOT_URL=... -DOUTPUT=... -P metainfo.cmake
 
 # Every "## VERSION (DATE)" heading of NEWS.md, newest first, as a list of VERSION;DATE pairs.
 function(resource_read_releases news out)
@@ -19,13 +19,17 @@ function(resource_read_releases news out)
   set(${out} "${releases}" PARENT_SCOPE)
 endfunction()
 
-function(resource_write_metainfo template news screenshot_url output)
+function(resource_write_metainfo template news homepage_url screenshot_url output)
   resource_read_releases("${news}" releases)
   set(RESOURCE_RELEASES_XML "")
   while(releases)
     list(POP_FRONT releases version date)
     string(APPEND RESOURCE_RELEASES_XML "    <release version=\"${version}\" date=\"${date}\"/>\n")
   endwhile()
+  set(RESOURCE_URLS_XML "")
+  if(homepage_url)
+    set(RESOURCE_URLS_XML "  <url type=\"homepage\">${homepage_url}</url>\n")
+  endif()
   set(RESOURCE_SCREENSHOTS_XML "")
   if(screenshot_url)
     string(CONCAT RESOURCE_SCREENSHOTS_XML
@@ -41,5 +45,5 @@ function(resource_write_metainfo template news screenshot_url output)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  resource_write_metainfo("${TEMPLATE}" "${NEWS}" "${SCREENSHOT_URL}" "${OUTPUT}")
+  resource_write_metainfo("${TEMPLATE}" "${NEWS}" "${HOMEPAGE_URL}" "${SCREENSHOT_URL}" "${OUTPUT}")
 endif()

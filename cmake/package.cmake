@@ -19,9 +19,11 @@ if(NOT newest_release STREQUAL PROJECT_VERSION)
     "add the release to NEWS.md, or change project(VERSION)")
 endif()
 
+set(RESOURCE_HOMEPAGE_URL "" CACHE STRING
+  "The project's home page, for the AppStream metadata; empty: it names none")
 set(RESOURCE_SCREENSHOT_URL "" CACHE STRING
   "Where docs/screenshot.png is published, for the AppStream metadata; empty: it names no screenshot")
-resource_write_metainfo("${metainfo_template}" "${news}" "${RESOURCE_SCREENSHOT_URL}"
+resource_write_metainfo("${metainfo_template}" "${news}" "${RESOURCE_HOMEPAGE_URL}" "${RESOURCE_SCREENSHOT_URL}"
   "${CMAKE_CURRENT_BINARY_DIR}/resource.metainfo.xml")
 # The manual page names the module where it is installed, which only the
 # install knows (`--prefix`, the package's /usr): it is configured now with a

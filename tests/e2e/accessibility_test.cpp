@@ -303,11 +303,11 @@ protected:
 
 TEST_F(AccessibleTree, ShowsTheWindowAndThenItsControlsInTabOrder)
 {
-    EXPECT_EQ(m_application->role(), "application");
+    EXPECT_EQ(m_application->role(), at_spi::Role::application);
     EXPECT_EQ(m_application->name(), "resource");
     EXPECT_EQ(m_application->toolkit_name(), "FLTK");
 
-    EXPECT_EQ(m_frame->role(), "frame");
+    EXPECT_EQ(m_frame->role(), at_spi::Role::frame);
     EXPECT_EQ(m_frame->name(), "Resource");
     EXPECT_EQ(m_frame->accessible_id(), "Form1");
     const std::set<std::string> frame_states = m_frame->states();
@@ -315,7 +315,7 @@ TEST_F(AccessibleTree, ShowsTheWindowAndThenItsControlsInTabOrder)
         << "the frame's states: " << testing::PrintToString(frame_states);
     EXPECT_EQ(m_frame->extents(), m_session.geometry(m_window)) << "the frame against the X window's client area";
 
-    EXPECT_EQ(m_button->role(), "push button");
+    EXPECT_EQ(m_button->role(), at_spi::Role::push_button);
     EXPECT_EQ(m_button->name(), "Загрузить");
     EXPECT_EQ(m_button->accessible_id(), "Button1");
     const std::set<std::string> button_states = m_button->states();
@@ -323,7 +323,7 @@ TEST_F(AccessibleTree, ShowsTheWindowAndThenItsControlsInTabOrder)
     EXPECT_EQ(m_button->action_names(), std::vector<std::string> { "click" });
     EXPECT_EQ(m_button->extents(), offset(k_button, m_origin));
 
-    EXPECT_EQ(m_image->role(), "image");
+    EXPECT_EQ(m_image->role(), at_spi::Role::image);
     EXPECT_EQ(m_image->accessible_id(), "Image1");
     EXPECT_EQ(m_image->image_size(), (Size { 0, 0 })) << "before the picture is loaded";
     EXPECT_NO_THROW(m_image->image_description());
@@ -818,7 +818,7 @@ TEST_F(ErrorInTheClickAction, ReachesTheErrorDialogAfterWhichTheProgramGoesOn)
 TEST(PrivateSessionDesktop, IsServedByTheSessionsOwnRegistryAndHoldsNoApplication)
 {
     const at_spi::Accessible desktop = at_spi::Accessible::desktop();
-    EXPECT_EQ(desktop.role(), "desktop frame");
+    EXPECT_EQ(desktop.role(), at_spi::Role::desktop_frame);
     const pid_t registry = desktop.process_id();
     const std::vector<SessionBus::Process> started = g_bus->processes();
     EXPECT_TRUE(std::any_of(started.begin(), started.end(), [&](const SessionBus::Process& p) { return p.pid == registry; }))

@@ -154,13 +154,26 @@ std::string Accessible::name() const
     return take_string("name", name, error);
 }
 
-std::string Accessible::role() const
+static_assert(static_cast<int>(Role::desktop_frame) == ATSPI_ROLE_DESKTOP_FRAME);
+static_assert(static_cast<int>(Role::frame) == ATSPI_ROLE_FRAME);
+static_assert(static_cast<int>(Role::image) == ATSPI_ROLE_IMAGE);
+static_assert(static_cast<int>(Role::push_button) == ATSPI_ROLE_PUSH_BUTTON);
+static_assert(static_cast<int>(Role::application) == ATSPI_ROLE_APPLICATION);
+
+std::ostream& operator<<(std::ostream& out, Role role)
+{
+    const int number = static_cast<int>(role);
+    const GPointer<gchar> name(atspi_role_get_name(static_cast<AtspiRole>(number)));
+    return out << (name ? name.get() : "unnamed role") << " (" << number << ")";
+}
+
+Role Accessible::role() const
 {
     atspi_accessible_clear_cache(m_object);
     GError* error = nullptr;
     const AtspiRole role = atspi_accessible_get_role(m_object, &error);
     check("role", error);
-    return take_string("role name", atspi_role_get_name(role), nullptr);
+    return static_cast<Role>(role);
 }
 
 std::string Accessible::accessible_id() const

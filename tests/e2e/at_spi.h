@@ -40,6 +40,19 @@ enum class Coordinates {
     parent, // the object's parent
 };
 
+// The roles the tests look for, as numbers on the bus (libatspi's AtspiRole).
+// The numbers are AT-SPI's protocol and stay; the names libatspi gives them
+// change between releases ("push button" is "button" from at-spi2-core 2.56).
+enum class Role {
+    desktop_frame = 14,
+    frame = 23,
+    image = 27,
+    push_button = 43,
+    application = 75,
+};
+// The role's name as this libatspi gives it, and its number: for messages.
+std::ostream& operator<<(std::ostream& out, Role role);
+
 // An object on the bus: the desktop, an application or one of its objects.
 // What can change (children, names, states) is asked of the application anew
 // each time, not of libatspi's cache, which follows the application's events
@@ -54,8 +67,7 @@ public:
 
     std::vector<Accessible> children() const;
     std::string name() const;
-    // AT-SPI's name for the role: "frame", "push button", "image", ...
-    std::string role() const;
+    Role role() const;
     std::string accessible_id() const;
     // Of the application the object belongs to.
     std::string toolkit_name() const;

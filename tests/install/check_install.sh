@@ -86,12 +86,22 @@ check_manual_page() {
   [[ -z "$report" ]] || fail "man warns about $page: $report"
 }
 
-# The AppStream metadata, valid without a single finding but one: its id is the
-# desktop entry's name, not a reverse-DNS one, as the project owns no domain to
-# put before it.
+# The AppStream metadata, valid without a single finding but those that follow
+# from the project owning no domain and no web site: its id is the desktop
+# entry's name, not a reverse-DNS one; AppStream 1.0 also asks for a home page
+# (unless one is configured), and for the developer as an element that 0.16
+# does not know, which names them with an id under a domain too. Each is taken
+# only where this AppStream knows it: an older one refuses to override a
+# finding it never makes.
 check_metainfo() {
-  local report
-  report=$(appstreamcli validate --no-net --strict --override=cid-desktopapp-is-not-rdns=pedantic "$1" 2>&1) \
+  local tags=(cid-desktopapp-is-not-rdns developer-name-tag-deprecated developer-info-missing)
+  grep -q '<url type="homepage">' "$1" || tags+=(url-homepage-missing)
+  local overrides=() tag report
+  for tag in "${tags[@]}"; do
+    report=$(appstreamcli validate --no-net --override="$tag=pedantic" "$1" 2>&1 || true)
+    [[ "$report" == *"'$tag' is not recognized"* ]] || overrides+=("$tag=pedantic")
+  done
+  report=$(appstreamcli validate --no-net --strict --override="$(IFS=,; echo "${overrides[*]}")" "$1" 2>&1) \
     || fail "appstreamcli rejects $1: $report"
 }
 
@@ -149,12 +159,14 @@ DESTDIR="$stage/destdir" cmake --install "$build" --strip --prefix /usr >/dev/nu
 check_tree "$stage/destdir/usr" /usr
 [[ "$(cd "$stage/destdir" && ls)" == "usr" ]] || fail "DESTDIR received files outside its prefix"
 
-# With a screenshot, for whoever publishes one, the metadata is as valid.
+# With a home page and a screenshot, for whoever publishes them, the metadata is as valid.
 cmake -DTEMPLATE="$source/resources/resource.metainfo.xml.in" -DNEWS="$source/NEWS.md" \
-  -DSCREENSHOT_URL=https://example.org/resource/screenshot.png -DOUTPUT="$stage/with-screenshot.metainfo.xml" \
-  -P "$source/cmake/metainfo.cmake"
+  -DHOMEPAGE_URL=https://example.org/resource/ -DSCREENSHOT_URL=https://example.org/resource/screenshot.png \
+  -DOUTPUT="$stage/with-screenshot.metainfo.xml" -P "$source/cmake/metainfo.cmake"
 [[ "$(xmllint --xpath 'count(//screenshot/image)' "$stage/with-screenshot.metainfo.xml")" == 1 ]] \
   || fail "the metadata names no screenshot when given one"
+[[ "$(xmllint --xpath 'string(//url[@type="homepage"])' "$stage/with-screenshot.metainfo.xml")" == https://example.org/resource/ ]] \
+  || fail "the metadata names no home page when given one"
 check_metainfo "$stage/with-screenshot.metainfo.xml"
 
 xmllint --noout "$source/resources/resource.manifest" || fail "the manifest is not well-formed"

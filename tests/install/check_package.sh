@@ -31,9 +31,10 @@ report=$(lintian "$deb" 2>&1 | grep -v '^running with root privileges is not rec
 $report"
 
 # The files: what the install rules lay out under /usr, but the licence as
-# Debian's copyright file, NEWS.md as the changelog and the manual page compressed.
+# Debian's copyright file, NEWS.md as the changelog and the manual page
+# compressed, and lintian's overrides.
 DESTDIR="$work/installed" cmake --install "$build" --prefix /usr >/dev/null
-expected=$(cd "$work/installed" && find . -type f | sed -E '
+expected=$( (cd "$work/installed" && find . -type f; echo usr/share/lintian/overrides/resource) | sed -E '
   s|^\./||
   s|^usr/share/doc/resource/LICENSE$|usr/share/doc/resource/copyright|
   s|^usr/share/doc/resource/NEWS\.md$|usr/share/doc/resource/changelog.gz|
@@ -54,12 +55,15 @@ changelog_version=$(gzip -dc "$work/unpacked/usr/share/doc/resource/changelog.gz
 names() { tr ',' '\n' <<<"$1" | sed -E 's/^ *([^ ]+).*/\1/'; }
 depends=$(names "$(field Depends)")
 recommends=$(names "$(field Recommends)")
+# A library's package by its name, or by the name Debian 13 gave it for its
+# 64-bit time_t (libfltk1.3t64).
+has() { grep -qxE "${2//./\\.}(t64)?" <<<"$1"; }
 for library in libc6 libfltk1.3 libjpeg62-turbo libx11-6; do
-  grep -qx "$library" <<<"$depends" || fail "Depends lacks $library: $(field Depends)"
+  has "$depends" "$library" || fail "Depends lacks $library: $(field Depends)"
 done
 for library in libatk1.0-0 libatk-bridge2.0-0; do
-  grep -qx "$library" <<<"$recommends" || fail "Recommends lacks $library: $(field Recommends)"
-  ! grep -qx "$library" <<<"$depends" || fail "Depends holds $library, which only the module needs: $(field Depends)"
+  has "$recommends" "$library" || fail "Recommends lacks $library: $(field Recommends)"
+  ! has "$depends" "$library" || fail "Depends holds $library, which only the module needs: $(field Depends)"
 done
 
 echo "$(basename "$deb") is lintian-clean and holds the install's $(wc -l <<<"$actual") files"

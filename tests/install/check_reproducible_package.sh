@@ -82,7 +82,12 @@ units=$(grep -c '"file": ".*platform/fltk/accessibility/atk/[^"]*\.cpp"' "$comma
 fortified=$(grep -cE '"command": ".*-D_FORTIFY_SOURCE=[23] .*platform/fltk/accessibility/atk/[^"]*\.cpp"' "$commands" || true)
 ((units > 0 && fortified == units)) || fail "of the module's $units sources, $fortified are compiled with FORTIFY"
 
-report=$(lintian -I -E --pedantic "$deb" 2>&1 | grep -v '^running with root privileges is not recommended!$' || true)
+# The override of the false misspelling is for what GCC 14 (Debian 13) builds;
+# Debian 12's GCC builds no such piece, and lintian calls the override unused
+# (any other unused one is still a finding). Its count of overrides is none.
+report=$(lintian -I -E --pedantic "$deb" 2>&1 | grep -v '^running with root privileges is not recommended!$' \
+  | grep -vE '^I: resource: unused-override spelling-error-in-binary nam name \[usr/bin/resource\*\]( \[[^]]*\])?$' \
+  | grep -vE '^N: [0-9]+ hints? overridden(; [0-9]+ unused overrides?)?$' || true)
 [[ -z "$report" ]] || fail "lintian -I -E --pedantic reports:
 $report"
 
