@@ -54,9 +54,12 @@ changelog_version=$(gzip -dc "$work/unpacked/usr/share/doc/resource/changelog.gz
 names() { tr ',' '\n' <<<"$1" | sed -E 's/^ *([^ ]+).*/\1/'; }
 depends=$(names "$(field Depends)")
 recommends=$(names "$(field Recommends)")
-for library in libc6 libfltk1.3 libjpeg62-turbo libx11-6; do
+# FLTK is linked in (its shared library reads the user's printer settings
+# before main), so the X libraries it uses are the program's own.
+for library in libc6 libjpeg62-turbo libx11-6 libxft2 libxinerama1 libxcursor1 libxfixes3 libxext6 libxrender1 libfontconfig1; do
   grep -qx "$library" <<<"$depends" || fail "Depends lacks $library: $(field Depends)"
 done
+! printf '%s\n' "$depends" "$recommends" | grep -qx libfltk1.3 || fail "the package depends on FLTK's shared library: $(field Depends); $(field Recommends)"
 for library in libatk1.0-0 libatk-bridge2.0-0; do
   grep -qx "$library" <<<"$recommends" || fail "Recommends lacks $library: $(field Recommends)"
   ! grep -qx "$library" <<<"$depends" || fail "Depends holds $library, which only the module needs: $(field Depends)"
