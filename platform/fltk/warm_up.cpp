@@ -57,12 +57,14 @@ void share_the_heap_unless_a_thread_can_have_its_own()
 #endif
 }
 
-// Whether a processor is free to run the thread beside the main one now:
-// fewer tasks runnable than processors this one may run on, the main thread
-// among them. On a machine with none free, the thread would share the main
-// thread's processor, or its share of one: the main thread would reach its
-// map that much later, and then wait for the thread all the same. Asked of
-// /proc/loadavg, whose fourth field starts with the tasks runnable now.
+// Whether a processor is free to run the thread beside the main one: fewer
+// tasks runnable now than processors this one may run on, the main thread
+// among them, and the last minute's load at least one processor below them.
+// On a machine with none free, the thread would share the main thread's
+// processor, or its share of one: the main thread would reach its map that
+// much later and then wait for the thread all the same, and the start would
+// cost a fifth more processor time. Asked of /proc/loadavg ("0.52 0.58 0.59
+// 3/1022 12345": the averages, then the tasks runnable now of all).
 bool a_processor_is_free()
 {
     cpu_set_t allowed;
@@ -78,19 +80,24 @@ bool a_processor_is_free()
     (void)close(file);
     if (length <= 0)
         return true;
-    const std::string_view line(text.data(), static_cast<std::size_t>(length));
+    const char* const end = text.data() + length;
+    double last_minute = 0;
+    const auto [after_average, average_error] = std::from_chars(text.data(), end, last_minute);
+    if (average_error != std::errc())
+        return true;
+    const std::string_view rest(after_average, static_cast<std::size_t>(end - after_average));
     std::size_t at = 0;
     for (int spaces = 0; spaces < 3; ++spaces) {
-        at = line.find(' ', at);
+        at = rest.find(' ', at);
         if (at == std::string_view::npos)
             return true;
         ++at;
     }
     int runnable = 0;
-    const auto [end, error] = std::from_chars(line.data() + at, line.data() + line.size(), runnable);
-    if (error != std::errc() || end == line.data() + line.size() || *end != '/')
+    const auto [after_runnable, runnable_error] = std::from_chars(rest.data() + at, end, runnable);
+    if (runnable_error != std::errc() || after_runnable == end || *after_runnable != '/')
         return true;
-    return runnable < processors;
+    return runnable < processors && last_minute + 1 < processors;
 }
 
 class WarmUp {
