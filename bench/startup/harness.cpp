@@ -9,6 +9,7 @@
 // report and prints progress on standard error.
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -17,8 +18,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <time.h>
 
 #include "observer.h"
 #include "tests/e2e/program.h"

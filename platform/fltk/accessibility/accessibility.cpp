@@ -65,10 +65,10 @@ public:
     void cancel(Due due, void* data) noexcept override { Fl::remove_timeout(due, data); }
     void before_each_wait(Due check, void* data) override { Fl::add_check(check, data); }
     const char* toolkit_name() const noexcept override { return "FLTK"; }
-    const char* toolkit_version() const noexcept override { return k_version.c_str(); }
+    const char* toolkit_version() const noexcept override { return m_version.c_str(); }
 
 private:
-    inline static const std::string k_version = std::to_string(FL_MAJOR_VERSION) + "." + std::to_string(FL_MINOR_VERSION) + "."
+    std::string m_version = std::to_string(FL_MAJOR_VERSION) + "." + std::to_string(FL_MINOR_VERSION) + "."
         + std::to_string(FL_PATCH_VERSION);
 };
 
