@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -100,6 +101,12 @@ TEST_P(HostilePrinterSettings, NeitherHoldTheStartNorAreTouched)
         // A bus that is not there: the bridge is loaded and started, and says it cannot reach it.
         options.environment.insert(options.environment.end(),
             { "RESOURCE_ACCESSIBILITY=1", "AT_SPI_BUS_ADDRESS=unix:path=" + m_home.path() + "/no-bus" });
+#ifdef E2E_SANITIZED
+        // The bridge then leaks what it copied; the suppression names its
+        // frame, which only the slow unwinder reaches through GLib.
+        const char* leaks = std::getenv("LSAN_OPTIONS");
+        options.environment.push_back(std::string("LSAN_OPTIONS=") + (leaks ? leaks : "") + ":fast_unwind_on_malloc=0");
+#endif
     } else {
         options.environment.emplace_back("RESOURCE_ACCESSIBILITY=0");
     }
