@@ -9,7 +9,7 @@
 // report and prints progress on standard error.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -74,21 +74,18 @@ long status_kib(pid_t pid, const std::string& field)
     return -1;
 }
 
-// The processor time all of a process's threads have run so far, in ms, from
-// the scheduler's own count in ns (/proc/<pid>/task/<tid>/schedstat): on a
-// busy machine a steadier figure than the time on the clock. -1 when unreadable.
+// The processor time all of a process's threads have run so far, those that
+// have ended too, in ms, from the process's own CPU-time clock: on a busy
+// machine a steadier figure than the time on the clock. The threads listed
+// under /proc/<pid>/task are only those still running: a thread that did its
+// work and ended before the paint would not count. -1 when unreadable.
 double cpu_ms(pid_t pid)
 {
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code error;
-    double total = 0;
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream schedstat(task.path() / "schedstat");
-        unsigned long long ns = 0;
-        if (schedstat >> ns)
-            total += static_cast<double>(ns) / 1e6;
-    }
-    return error ? -1 : total;
+    clockid_t clock {};
+    timespec used {};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &used) != 0)
+        return -1;
+    return static_cast<double>(used.tv_sec) * 1e3 + static_cast<double>(used.tv_nsec) / 1e6;
 }
 
 Pixels expected_picture(const std::string& path)

@@ -1,12 +1,18 @@
 #include "warm_up.h"
 
+#include <array>
+#include <charconv>
 #include <cstddef>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <malloc.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "fltk_options.h"
 
@@ -51,34 +57,99 @@ void share_the_heap_unless_a_thread_can_have_its_own()
 #endif
 }
 
+// Whether a processor is free to run the thread beside the main one: fewer
+// tasks runnable now than processors this one may run on, the main thread
+// among them, and the last minute's load at least one processor below them.
+// On a machine with none free, the thread would share the main thread's
+// processor, or its share of one: the main thread would reach its map that
+// much later and then wait for the thread all the same, and the start would
+// cost a fifth more processor time. Asked of /proc/loadavg ("0.52 0.58 0.59
+// 3/1022 12345": the averages, then the tasks runnable now of all).
+bool a_processor_is_free()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    if (processors < 2)
+        return false;
+    const int file = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return true;
+    std::array<char, 128> text {};
+    const ssize_t length = read(file, text.data(), text.size() - 1);
+    (void)close(file);
+    if (length <= 0)
+        return true;
+    const char* const end = text.data() + length;
+    double last_minute = 0;
+    const auto [after_average, average_error] = std::from_chars(text.data(), end, last_minute);
+    if (average_error != std::errc())
+        return true;
+    const std::string_view rest(after_average, static_cast<std::size_t>(end - after_average));
+    std::size_t at = 0;
+    for (int spaces = 0; spaces < 3; ++spaces) {
+        at = rest.find(' ', at);
+        if (at == std::string_view::npos)
+            return true;
+        ++at;
+    }
+    int runnable = 0;
+    const auto [after_runnable, runnable_error] = std::from_chars(rest.data() + at, end, runnable);
+    if (runnable_error != std::errc() || after_runnable == end || *after_runnable != '/')
+        return true;
+    return runnable < processors && last_minute + 1 < processors;
+}
+
 class WarmUp {
 public:
     WarmUp() = default;
     WarmUp(const WarmUp&) = delete;
     WarmUp& operator=(const WarmUp&) = delete;
-    ~WarmUp() { finish(); }
-
-    void start()
-    {
-        if (m_started)
-            return;
-        m_started = true;
-        share_the_heap_unless_a_thread_can_have_its_own();
-        try {
-            m_thread = std::thread(warm_up);
-        } catch (const std::system_error&) {
-            warm_up(); // no thread to be had: the same work, in line
-        }
-    }
-
-    void finish()
+    ~WarmUp()
     {
         if (m_thread.joinable())
             m_thread.join();
     }
 
+    // On a thread when a processor is free for it; otherwise the work waits
+    // for finish(), where it is first needed, after the window is mapped, as
+    // any FLTK program does it.
+    void start()
+    {
+        if (m_state != State::NotStarted)
+            return;
+        m_state = State::Waiting;
+        if (!a_processor_is_free())
+            return;
+        share_the_heap_unless_a_thread_can_have_its_own();
+        try {
+            m_thread = std::thread(warm_up);
+            m_state = State::OnThread;
+        } catch (const std::system_error&) {
+            // No thread to be had: the same work, in line, when it is needed.
+        }
+    }
+
+    void finish()
+    {
+        if (m_state == State::OnThread)
+            m_thread.join();
+        else if (m_state == State::Waiting)
+            warm_up();
+        else
+            return;
+        m_state = State::Done;
+    }
+
 private:
-    bool m_started = false;
+    enum class State {
+        NotStarted,
+        Waiting, // for finish(), to be done in line
+        OnThread,
+        Done,
+    };
+
+    State m_state = State::NotStarted;
     std::thread m_thread;
 };
 

@@ -2,9 +2,10 @@
 
 namespace fltk {
 
-// Start-up work that needs no display, run beside the main thread's own: the
-// first font match and FLTK's option files. finish_warm_up() waits for it and
-// must come before anything draws text or asks FLTK for an option.
+// Start-up work that needs no display, run beside the main thread's own when a
+// processor is free for it: the first font match and FLTK's option files.
+// finish_warm_up() waits for it, or does it when no thread ran it, and must
+// come before anything draws text or asks FLTK for an option.
 void start_warm_up();
 void finish_warm_up();
 // Gives back to the system the pages the thread's heap holds free, once the

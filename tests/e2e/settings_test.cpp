@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "private_home.h"
 #include "resource_fixture.h"
 
 namespace e2e {
@@ -61,48 +62,6 @@ constexpr const char* k_printer_settings = "; FLTK preferences file format 1.0\n
                                            "[./postscript]\n"
                                            "\n"
                                            "printer:lp0\n";
-
-// A home folder of the test's own, removed with it.
-class PrivateHome {
-public:
-    PrivateHome()
-        : m_path((fs::temp_directory_path() / "e2e-home-XXXXXX").string())
-    {
-        if (!mkdtemp(m_path.data()))
-            throw std::system_error(errno, std::generic_category(), "mkdtemp " + m_path);
-    }
-    ~PrivateHome()
-    {
-        std::error_code error;
-        fs::remove_all(m_path, error);
-    }
-    PrivateHome(const PrivateHome&) = delete;
-    PrivateHome& operator=(const PrivateHome&) = delete;
-
-    const std::string& path() const { return m_path; }
-
-    // Writes `text` to `relative`, making its folders, and dates the file and
-    // its folders in the past, so that a rewrite shows even when its bytes are
-    // the same as before.
-    void write(const fs::path& relative, const std::string& text) const
-    {
-        fs::create_directories((fs::path(m_path) / relative).parent_path());
-        std::ofstream(fs::path(m_path) / relative, std::ios::binary) << text;
-        for (fs::path part = relative; !part.empty(); part = part.parent_path())
-            date_in_the_past(fs::path(m_path) / part);
-    }
-
-private:
-    static void date_in_the_past(const fs::path& path)
-    {
-        constexpr timespec k_long_ago { 1'000'000'000, 0 };
-        const timespec times[] { k_long_ago, k_long_ago };
-        if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
-            throw std::system_error(errno, std::generic_category(), "utimensat " + path.string());
-    }
-
-    std::string m_path;
-};
 
 // What is under a folder: every file and folder with its time of modification,
 // and each file's bytes.

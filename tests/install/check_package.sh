@@ -56,11 +56,14 @@ names() { tr ',' '\n' <<<"$1" | sed -E 's/^ *([^ ]+).*/\1/'; }
 depends=$(names "$(field Depends)")
 recommends=$(names "$(field Recommends)")
 # A library's package by its name, or by the name Debian 13 gave it for its
-# 64-bit time_t (libfltk1.3t64).
+# 64-bit time_t (libatk1.0-0t64).
 has() { grep -qxE "${2//./\\.}(t64)?" <<<"$1"; }
-for library in libc6 libfltk1.3 libjpeg62-turbo libx11-6; do
+# FLTK is linked in (its shared library reads the user's printer settings
+# before main), so the X libraries it uses are the program's own.
+for library in libc6 libjpeg62-turbo libx11-6 libxft2 libxinerama1 libxcursor1 libxfixes3 libxext6 libxrender1 libfontconfig1; do
   has "$depends" "$library" || fail "Depends lacks $library: $(field Depends)"
 done
+! has "$depends" libfltk1.3 && ! has "$recommends" libfltk1.3 || fail "the package depends on FLTK's shared library: $(field Depends); $(field Recommends)"
 for library in libatk1.0-0 libatk-bridge2.0-0; do
   has "$recommends" "$library" || fail "Recommends lacks $library: $(field Recommends)"
   ! has "$depends" "$library" || fail "Depends holds $library, which only the module needs: $(field Depends)"

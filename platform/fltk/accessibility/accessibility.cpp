@@ -46,6 +46,32 @@ private:
     std::vector<Accessible*> m_frames;
 };
 
+// The program's FLTK, lent to the module, which links none of its own.
+class FltkEventLoop final : public EventLoop {
+public:
+    void watch(int fd, unsigned conditions, Woken woken, void* data) override
+    {
+        int when = 0;
+        if ((conditions & k_readable) != 0)
+            when |= FL_READ;
+        if ((conditions & k_writable) != 0)
+            when |= FL_WRITE;
+        if ((conditions & k_exceptional) != 0)
+            when |= FL_EXCEPT;
+        Fl::add_fd(fd, when, woken, data);
+    }
+    void unwatch(int fd) noexcept override { Fl::remove_fd(fd); }
+    void after(double seconds, Due due, void* data) override { Fl::add_timeout(seconds, due, data); }
+    void cancel(Due due, void* data) noexcept override { Fl::remove_timeout(due, data); }
+    void before_each_wait(Due check, void* data) override { Fl::add_check(check, data); }
+    const char* toolkit_name() const noexcept override { return "FLTK"; }
+    const char* toolkit_version() const noexcept override { return m_version.c_str(); }
+
+private:
+    std::string m_version = std::to_string(FL_MAJOR_VERSION) + "." + std::to_string(FL_MINOR_VERSION) + "."
+        + std::to_string(FL_PATCH_VERSION);
+};
+
 // The module beside the program, where the install puts it: the directory of
 // the executable, then the path the build gives.
 std::string module_path()
@@ -169,7 +195,7 @@ private:
             return;
         }
         std::string error;
-        m_bridge = start_bridge(m_application, error);
+        m_bridge = start_bridge(m_application, m_loop, error);
         if (!m_bridge)
             tell(error);
     }
@@ -195,6 +221,7 @@ private:
     }
 
     Application m_application;
+    FltkEventLoop m_loop;
     std::unique_ptr<SessionStatus> m_status;
     std::unique_ptr<AccessibilityBusQuestion> m_address_question;
     void* m_module = nullptr;   // once loaded, for the life of the process

@@ -7,7 +7,8 @@
 // widgets describe themselves through Accessible; the bridge, in a module of
 // its own that is loaded only when the session asks for accessibility, turns
 // them into objects on AT-SPI. Neither side sees the other's libraries: this
-// header knows no FLTK and no GLib.
+// header knows no FLTK and no GLib, and the module reaches the program's
+// event loop through EventLoop only.
 
 namespace fltk::accessibility {
 
@@ -85,9 +86,45 @@ protected:
     ~Bridge() = default;
 };
 
+// The program's event loop, as the bridge needs it to serve the bus between
+// events. The module links no toolkit: the program's FLTK is in the program
+// itself, so a copy the module brought would be a second FLTK with a loop and
+// watch lists of its own, which the program's loop never runs, and whose
+// shared library reads files of its own before the module is even started.
+class EventLoop {
+public:
+    // What a descriptor is watched for, as a set of bits.
+    enum Condition : unsigned {
+        k_readable = 1U << 0,
+        k_writable = 1U << 1,
+        k_exceptional = 1U << 2,
+    };
+    using Woken = void (*)(int fd, void* data);
+    using Due = void (*)(void* data);
+
+    // One watch for each descriptor: watching one again replaces it.
+    virtual void watch(int fd, unsigned conditions, Woken woken, void* data) = 0;
+    virtual void unwatch(int fd) noexcept = 0;
+    // `due` runs once, after `seconds`, unless cancelled first.
+    virtual void after(double seconds, Due due, void* data) = 0;
+    virtual void cancel(Due due, void* data) noexcept = 0;
+    // `check` runs before each wait for events, for as long as the process.
+    virtual void before_each_wait(Due check, void* data) = 0;
+    // The toolkit's name and version, as "1.3.8".
+    virtual const char* toolkit_name() const noexcept = 0;
+    virtual const char* toolkit_version() const noexcept = 0;
+
+protected:
+    EventLoop() = default;
+    EventLoop(const EventLoop&) = default;
+    EventLoop& operator=(const EventLoop&) = default;
+    ~EventLoop() = default;
+};
+
 // The module's one entry point, found by this name: starts the bridge for the
-// application and returns it, or returns null and sets `error`.
-using StartBridge = Bridge* (*)(Accessible& application, std::string& error);
+// application on the program's loop, both lasting as long as the process, and
+// returns it, or returns null and sets `error`.
+using StartBridge = Bridge* (*)(Accessible& application, EventLoop& loop, std::string& error);
 inline constexpr const char* k_start_bridge = "resource_start_accessibility_bridge";
 
 }

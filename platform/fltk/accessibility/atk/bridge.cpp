@@ -1,12 +1,11 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include <FL/Enumerations.H>
-#include <FL/Fl.H>
 #include <atk-bridge.h>
 #include <atk/atk.h>
 
@@ -31,8 +30,10 @@ struct Told {
 
 class AtkBridge final : public Bridge, public Objects {
 public:
-    explicit AtkBridge(Accessible& application)
+    AtkBridge(Accessible& application, EventLoop& loop)
         : m_application(application)
+        , m_loop(loop)
+        , m_context(loop)
     {
     }
     AtkBridge(const AtkBridge&) = delete;
@@ -42,16 +43,17 @@ public:
     bool start(std::string& error)
     {
         s_root = object_for(m_application);
+        s_loop = &m_loop;
         AtkUtilClass* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
         util->get_root = [] { return s_root; };
-        util->get_toolkit_name = [] { return "FLTK"; };
-        util->get_toolkit_version = [] { return fltk_version(); };
+        util->get_toolkit_name = [] { return s_loop->toolkit_name(); };
+        util->get_toolkit_version = [] { return s_loop->toolkit_version(); };
         if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
             error = "the accessibility bus cannot be reached";
             return false;
         }
         refresh();
-        Fl::add_check(after_events, this);
+        m_loop.before_each_wait(after_events, this);
         m_context.watch();
         return true;
     }
@@ -151,17 +153,12 @@ private:
             refresh(*child);
     }
 
-    static const char* fltk_version()
-    {
-        static const std::string version = std::to_string(FL_MAJOR_VERSION) + "." + std::to_string(FL_MINOR_VERSION) + "."
-            + std::to_string(FL_PATCH_VERSION);
-        return version.c_str();
-    }
-
-    // ATK asks its class for the root, with nothing to say whose.
+    // ATK asks its class for the root and the toolkit, with nothing to say whose.
     static inline AtkObject* s_root = nullptr;
+    static inline const EventLoop* s_loop = nullptr;
 
     Accessible& m_application;
+    EventLoop& m_loop;
     std::unordered_map<Accessible*, Told> m_told;
     MainContext m_context;
 };
@@ -172,12 +169,16 @@ private:
 
 }
 
-// Starts the bridge for the application; ATK, GLib and the bridge are loaded
-// with this module, and stay for the life of the process, as the bridge does.
+// Starts the bridge for the application on the program's loop; ATK, GLib and
+// the bridge are loaded with this module, and stay for the life of the
+// process, as the bridge does.
 extern "C" __attribute__((visibility("default"))) fltk::accessibility::Bridge* resource_start_accessibility_bridge(
-    fltk::accessibility::Accessible& application, std::string& error)
+    fltk::accessibility::Accessible& application, fltk::accessibility::EventLoop& loop, std::string& error)
 {
     // Never destroyed: the program's widgets tell it when they go, until the very end.
-    static auto* const bridge = new fltk::accessibility::AtkBridge(application); // NOLINT(cppcoreguidelines-owning-memory): owned by the process
+    static auto* const bridge = new fltk::accessibility::AtkBridge(application, loop); // NOLINT(cppcoreguidelines-owning-memory): owned by the process
     return bridge->start(error) ? bridge : nullptr;
 }
+
+static_assert(std::is_same_v<decltype(&resource_start_accessibility_bridge), fltk::accessibility::StartBridge>,
+    "the entry point as the program calls it");

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <FL/Fl.H>
-
 namespace fltk::accessibility {
 
 namespace {
@@ -11,30 +9,31 @@ namespace {
 // Sources that stay ready must not hold the window's events up for long.
 constexpr int k_dispatch_rounds = 16;
 
-int fltk_conditions(gushort events)
+unsigned loop_conditions(gushort events)
 {
-    int when = 0;
+    unsigned when = 0;
     if ((events & (G_IO_IN | G_IO_PRI)) != 0)
-        when |= FL_READ;
+        when |= EventLoop::k_readable;
     if ((events & G_IO_OUT) != 0)
-        when |= FL_WRITE;
+        when |= EventLoop::k_writable;
     if ((events & (G_IO_ERR | G_IO_HUP)) != 0)
-        when |= FL_EXCEPT;
+        when |= EventLoop::k_exceptional;
     return when;
 }
 
 }
 
-MainContext::MainContext()
-    : m_context(g_main_context_default())
+MainContext::MainContext(EventLoop& loop)
+    : m_loop(loop)
+    , m_context(g_main_context_default())
 {
 }
 
 MainContext::~MainContext()
 {
-    Fl::remove_timeout(timed_out, this);
+    m_loop.cancel(timed_out, this);
     for (const auto& [fd, when] : m_watched)
-        Fl::remove_fd(fd);
+        m_loop.unwatch(fd);
 }
 
 void MainContext::dispatch()
@@ -66,30 +65,30 @@ void MainContext::watch()
     ready = g_main_context_check(m_context, priority, m_polled.data(), count) != FALSE || ready;
     g_main_context_release(m_context);
 
-    std::vector<std::pair<int, int>> wanted;
+    std::vector<std::pair<int, unsigned>> wanted;
     for (const GPollFD& polled : m_polled) {
-        const auto same = std::ranges::find(wanted, polled.fd, &std::pair<int, int>::first);
+        const auto same = std::ranges::find(wanted, polled.fd, &std::pair<int, unsigned>::first);
         if (same == wanted.end())
-            wanted.emplace_back(polled.fd, fltk_conditions(polled.events));
+            wanted.emplace_back(polled.fd, loop_conditions(polled.events));
         else
-            same->second |= fltk_conditions(polled.events);
+            same->second |= loop_conditions(polled.events);
     }
     if (wanted != m_watched) {
         for (const auto& [fd, when] : m_watched)
-            Fl::remove_fd(fd);
+            m_loop.unwatch(fd);
         for (const auto& [fd, when] : wanted)
-            Fl::add_fd(fd, when, woken, this);
+            m_loop.watch(fd, when, woken, this);
         m_watched = std::move(wanted);
     }
 
-    Fl::remove_timeout(timed_out, this);
+    m_loop.cancel(timed_out, this);
     if (ready)
         timeout_ms = 0;
     if (timeout_ms >= 0)
-        Fl::add_timeout(timeout_ms / 1000.0, timed_out, this);
+        m_loop.after(timeout_ms / 1000.0, timed_out, this);
 }
 
-// Waking FLTK's wait is all: the dispatch before the next one does the work.
+// Waking the loop's wait is all: the dispatch before the next one does the work.
 void MainContext::woken(int, void*) {}
 
 void MainContext::timed_out(void*) {}

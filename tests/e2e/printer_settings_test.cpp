@@ -1,0 +1,162 @@
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <tuple>
+
+#include <sys/stat.h>
+
+#include "private_home.h"
+#include "resource_fixture.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The user's FLTK settings as FLTK writes them, beside the printer settings
+// that the program has no use for.
+constexpr const char* k_fltk_settings = "; FLTK preferences file format 1.0\n"
+                                        "; vendor: fltk.org\n"
+                                        "; application: fltk\n"
+                                        "\n"
+                                        "[.]\n"
+                                        "\n"
+                                        "\n"
+                                        "[./options]\n"
+                                        "\n"
+                                        "VisibleFocus:1\n";
+
+// What a path is, without reading it: the link and what it names, type, size,
+// the time of modification and, when `read_counts`, the time of access, which
+// a read of a regular file moves to now when it is as old as PrivateHome's.
+std::string state_of(const fs::path& path, bool read_counts)
+{
+    std::ostringstream state;
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0)
+        return "missing";
+    if (S_ISLNK(status.st_mode)) {
+        state << "link to " << fs::read_symlink(path).string() << "; ";
+        if (stat(path.c_str(), &status) != 0)
+            return state.str() + "dangling";
+    }
+    state << "mode " << std::oct << status.st_mode << std::dec << ", size " << status.st_size << ", modified "
+          << status.st_mtim.tv_sec << "." << status.st_mtim.tv_nsec;
+    if (read_counts && S_ISREG(status.st_mode))
+        state << ", accessed " << status.st_atim.tv_sec << "." << status.st_atim.tv_nsec;
+    return state.str();
+}
+
+std::string bytes_of(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+struct PrinterSettingsFile {
+    const char* label;
+    std::function<void(const fs::path&)> make;
+
+    friend void PrintTo(const PrinterSettingsFile& row, std::ostream* out) { *out << row.label; }
+};
+
+// FLTK's printer settings made into a file that reading would block on, or
+// read for ever or for long, with the user's own FLTK settings as they should
+// be. FLTK's shared library reads the printer settings in a static
+// constructor, before the program's code runs, so only what is linked decides.
+// With accessibility on, its module is loaded after the first paint: a module
+// that brought an FLTK of its own would read them then.
+class HostilePrinterSettings : public testing::TestWithParam<std::tuple<PrinterSettingsFile, bool>> {
+protected:
+    PrivateHome m_home;
+    XServer m_server { k_client_on_screen.right() + 32, k_client_on_screen.bottom() + 32 };
+    XSession m_session { m_server.display_name() };
+};
+
+TEST_P(HostilePrinterSettings, NeitherHoldTheStartNorAreTouched)
+{
+    const auto& [file, accessibility] = GetParam();
+    const fs::path folder = fs::path(m_home.path()) / ".fltk/fltk.org";
+    const fs::path settings = folder / "fltk.prefs";
+    const fs::path printers = folder / "printers.prefs";
+    m_home.write(".fltk/fltk.org/fltk.prefs", k_fltk_settings);
+    file.make(printers);
+    PrivateHome::date_in_the_past(printers);
+    PrivateHome::date_in_the_past(folder);
+    const std::string printers_before = state_of(printers, true);
+    const std::string folder_before = state_of(folder, false);
+    // The program reads the user's FLTK settings, and only reads them.
+    const std::string settings_before = state_of(settings, false);
+
+    ProgramOptions options = on_display(m_server.display_name());
+    options.environment = { "HOME=" + m_home.path(), "NO_AT_BRIDGE", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR" };
+    if (accessibility) {
+        // A bus that is not there: the bridge is loaded and started, and says it cannot reach it.
+        options.environment.insert(options.environment.end(),
+            { "RESOURCE_ACCESSIBILITY=1", "AT_SPI_BUS_ADDRESS=unix:path=" + m_home.path() + "/no-bus" });
+#ifdef E2E_SANITIZED
+        // The bridge then leaks what it copied; the suppression names its
+        // frame, which only the slow unwinder reaches through GLib.
+        const char* leaks = std::getenv("LSAN_OPTIONS");
+        options.environment.push_back(std::string("LSAN_OPTIONS=") + (leaks ? leaks : "") + ":fast_unwind_on_malloc=0");
+#endif
+    } else {
+        options.environment.emplace_back("RESOURCE_ACCESSIBILITY=0");
+    }
+    Program program(RESOURCE_PROGRAM, options);
+    const auto window = m_session.wait_for_window(
+        [&](WindowId w) { return m_session.title(w) == "Resource" && m_session.process_id(w) == program.pid(); },
+        Deadline(k_patience));
+    ASSERT_TRUE(window) << "no window within " << k_patience.count() << " s; standard error:\n"
+                        << program.standard_error();
+    const auto drawn = m_session.wait_for_pixels(
+        *window, k_client, [](const Image& client) { return shows_button_alone(client); }, Deadline(k_patience));
+    ASSERT_TRUE(drawn.matched) << "the window never showed its button alone";
+    // After the first paint, and the module's loading when it is asked for.
+    ASSERT_TRUE(m_session.round_trip(*window, k_background_spot, Deadline(k_patience)))
+        << "the program stopped answering after its first paint; standard error:\n"
+        << program.standard_error();
+    m_session.request_close(*window);
+    const auto status = program.wait_for_exit(Deadline(k_patience));
+    ASSERT_TRUE(status) << "the program still runs after being asked to close";
+    const std::string errors = program.standard_error();
+    EXPECT_EQ(*status, ExitStatus::with_code(0)) << errors;
+    if (accessibility) {
+        EXPECT_NE(errors.find("accessibility is on, but the accessibility bus cannot be reached"), std::string::npos)
+            << "the module did not run; standard error:\n"
+            << errors;
+    }
+
+    EXPECT_EQ(state_of(printers, true), printers_before) << "the printer settings were read or changed";
+    EXPECT_EQ(state_of(folder, false), folder_before) << "something was made or removed beside them";
+    EXPECT_EQ(state_of(settings, false), settings_before) << "the user's FLTK settings were rewritten";
+    EXPECT_EQ(bytes_of(settings), k_fltk_settings) << "the user's FLTK settings were changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostilePrinterSettings,
+    testing::Combine(testing::Values(
+                         PrinterSettingsFile { "Fifo",
+                             [](const fs::path& path) {
+                                 if (mkfifo(path.c_str(), 0600) != 0)
+                                     throw std::system_error(errno, std::generic_category(), "mkfifo");
+                             } },
+                         PrinterSettingsFile { "LinkToDevZero", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); } },
+                         PrinterSettingsFile { "SparseGibibyte",
+                             [](const fs::path& path) {
+                                 std::ofstream(path, std::ios::binary) << "; FLTK preferences file format 1.0\n";
+                                 fs::resize_file(path, std::uintmax_t { 1 } << 30);
+                             } }),
+        testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<PrinterSettingsFile, bool>>& row) {
+        return std::string(std::get<0>(row.param).label) + (std::get<1>(row.param) ? "WithAccessibility" : "");
+    });
+
+}
+}
