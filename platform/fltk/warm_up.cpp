@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -39,21 +40,40 @@ void warm_up()
     load_options();
 }
 
+// The stack a new thread is given: the stack limit's size unless it is
+// unlimited (glibc's defaults, which pthread_getattr_default_np reports).
+std::size_t default_thread_stack()
+{
+    pthread_attr_t attributes {};
+    std::size_t size = 0;
+    if (pthread_getattr_default_np(&attributes) != 0)
+        return std::size_t { 8 } * 1024 * 1024;
+    (void)pthread_attr_getstacksize(&attributes, &size);
+    (void)pthread_attr_destroy(&attributes);
+    return size;
+}
+
 // glibc gives a new thread a heap of its own, a reservation of 64 MiB of
-// address space (128 MiB to align it). Under an address-space limit such as
-// `ulimit -v` the reservation fails, and glibc tries again on each of the
-// thread's allocations and serves each from a mapping of its own: tens of
-// thousands of system calls, seconds of start-up. Where the reservation cannot
-// be had, the threads share the main heap, as they would have to anyway.
+// address space (128 MiB to align it), made at the thread's first allocation,
+// after its stack is mapped. Under an address-space limit such as `ulimit -v`
+// the reservation fails, and glibc tries again on each of the thread's
+// allocations and serves each from a mapping of its own: tens of thousands of
+// system calls, seconds of start-up. Where the stack and the reservation
+// cannot both be had, the threads share the main heap, as they would have to
+// anyway.
 void share_the_heap_unless_a_thread_can_have_its_own()
 {
 #ifdef M_ARENA_MAX
     constexpr std::size_t k_thread_heap = std::size_t { 2 } * 4 * 1024 * 1024 * sizeof(long);
-    void* reserved = mmap(nullptr, 2 * k_thread_heap, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    // A mebibyte over both, for the stack's guard page, the thread's own data
+    // and what the process maps meanwhile: short of it, the arena came late.
+    constexpr std::size_t k_slack = std::size_t { 1024 } * 1024;
+    const std::size_t room = 2 * k_thread_heap + default_thread_stack() + k_slack;
+    void* reserved = mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (reserved == MAP_FAILED)
         mallopt(M_ARENA_MAX, 1);
     else
-        munmap(reserved, 2 * k_thread_heap);
+        munmap(reserved, room);
 #endif
 }
 
@@ -114,12 +134,12 @@ public:
     // On a thread when a processor is free for it; otherwise the work waits
     // for finish(), where it is first needed, after the window is mapped, as
     // any FLTK program does it.
-    void start()
+    void start(WarmUpThread thread)
     {
         if (m_state != State::NotStarted)
             return;
         m_state = State::Waiting;
-        if (!a_processor_is_free())
+        if (thread == WarmUpThread::when_a_processor_is_free && !a_processor_is_free())
             return;
         share_the_heap_unless_a_thread_can_have_its_own();
         try {
@@ -161,9 +181,9 @@ WarmUp& warm_up_work()
 
 }
 
-void start_warm_up()
+void start_warm_up(WarmUpThread thread)
 {
-    warm_up_work().start();
+    warm_up_work().start(thread);
 }
 
 void finish_warm_up()

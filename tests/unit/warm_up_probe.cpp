@@ -58,7 +58,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    fltk::start_warm_up();
+    // On its thread whatever the machine is doing: its heap is what is measured.
+    fltk::start_warm_up(fltk::WarmUpThread::always);
     fltk::finish_warm_up();
     (void)std::printf("%d %zu\n", heaps(), mallinfo2().hblks);
     return 0;

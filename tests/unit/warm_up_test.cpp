@@ -59,11 +59,12 @@ protected:
 };
 
 // A thread's own malloc arena is a reservation of 128 MiB (64 MiB, aligned to
-// its size). Where the room is short of it, glibc would try to make one at
-// each of the thread's allocations and serve each from a mapping of its own,
-// thousands of them (seconds of start-up): the threads must share the main
-// heap instead. Where the room is there, the thread has an arena, as without
-// a limit. The room straddles both sizes.
+// its size), made after the thread's stack (8 MiB by default) is mapped.
+// Where the room is short of both, glibc would try to make one at each of the
+// thread's allocations and serve each from a mapping of its own, thousands of
+// them (seconds of start-up): the threads must share the main heap instead.
+// Where the room is there, the thread has an arena, as without a limit. The
+// rooms straddle each size.
 TEST_P(WarmUpUnderALimit, SharesTheMainHeapUnlessThereIsRoomForAnArena)
 {
     const Heaps unlimited = warm_up_with_room(std::nullopt);
@@ -75,7 +76,7 @@ TEST_P(WarmUpUnderALimit, SharesTheMainHeapUnlessThereIsRoomForAnArena)
 
 INSTANTIATE_TEST_SUITE_P(Rooms, WarmUpUnderALimit,
     testing::Values(RoomCase { "ShortOfHalfAnArena", 32, false }, RoomCase { "BetweenHalfAndAWholeArena", 96, false },
-        RoomCase { "ForAnArenaAndTheThreadsStack", 192, true }),
+        RoomCase { "RoomForAnArenaButNotTheThreadsStack", 132, false }, RoomCase { "ForAnArenaAndTheThreadsStack", 192, true }),
     LabelName());
 
 }
