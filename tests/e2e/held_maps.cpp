@@ -7,6 +7,8 @@
 
 #include <X11/Xlib.h>
 
+#include "grant_configure.h"
+
 namespace e2e {
 
 HeldMaps::HeldMaps(const std::string& display_name)
@@ -30,19 +32,8 @@ void HeldMaps::take_requests()
         XNextEvent(m_display, &event);
         if (event.type == MapRequest)
             m_held.push_back(event.xmaprequest.window);
-        else if (event.type == ConfigureRequest) {
-            // Granted as asked, as a window manager without frames does.
-            const XConfigureRequestEvent& request = event.xconfigurerequest;
-            XWindowChanges changes {};
-            changes.x = request.x;
-            changes.y = request.y;
-            changes.width = request.width;
-            changes.height = request.height;
-            changes.border_width = request.border_width;
-            changes.sibling = request.above;
-            changes.stack_mode = request.detail;
-            XConfigureWindow(m_display, request.window, static_cast<unsigned>(request.value_mask), &changes);
-        }
+        else if (event.type == ConfigureRequest)
+            grant_configure_request(m_display, event.xconfigurerequest);
     }
     XFlush(m_display);
 }

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "address_sanitizer.h"
 #include "icon_art.h"
 #include "resource_fixture.h"
 
@@ -263,13 +264,8 @@ protected:
 
     void SetUp() override
     {
-#if defined(__SANITIZE_ADDRESS__)
-        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow";
-#endif
-#endif
+        if (e2e::k_address_sanitizer)
+            GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow";
         ProgramOnXvfb::SetUp();
     }
 };

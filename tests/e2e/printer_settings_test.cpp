@@ -31,27 +31,6 @@ constexpr const char* k_fltk_settings = "; FLTK preferences file format 1.0\n"
                                         "\n"
                                         "VisibleFocus:1\n";
 
-// What a path is, without reading it: the link and what it names, type, size,
-// the time of modification and, when `read_counts`, the time of access, which
-// a read of a regular file moves to now when it is as old as PrivateHome's.
-std::string state_of(const fs::path& path, bool read_counts)
-{
-    std::ostringstream state;
-    struct stat status {};
-    if (lstat(path.c_str(), &status) != 0)
-        return "missing";
-    if (S_ISLNK(status.st_mode)) {
-        state << "link to " << fs::read_symlink(path).string() << "; ";
-        if (stat(path.c_str(), &status) != 0)
-            return state.str() + "dangling";
-    }
-    state << "mode " << std::oct << status.st_mode << std::dec << ", size " << status.st_size << ", modified "
-          << status.st_mtim.tv_sec << "." << status.st_mtim.tv_nsec;
-    if (read_counts && S_ISREG(status.st_mode))
-        state << ", accessed " << status.st_atim.tv_sec << "." << status.st_atim.tv_nsec;
-    return state.str();
-}
-
 std::string bytes_of(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -55,5 +56,26 @@ public:
 private:
     std::string m_path;
 };
+
+// What a path is, without reading it: the link and what it names, type, size,
+// the time of modification and, when `read_counts`, the time of access, which
+// a read of a regular file moves to now when it is dated as PrivateHome does.
+inline std::string state_of(const std::filesystem::path& path, bool read_counts = false)
+{
+    std::ostringstream state;
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0)
+        return "missing";
+    if (S_ISLNK(status.st_mode)) {
+        state << "link to " << std::filesystem::read_symlink(path).string() << "; ";
+        if (stat(path.c_str(), &status) != 0)
+            return state.str() + "dangling";
+    }
+    state << "mode " << std::oct << status.st_mode << std::dec << ", size " << status.st_size << ", modified "
+          << status.st_mtim.tv_sec << "." << status.st_mtim.tv_nsec;
+    if (read_counts && S_ISREG(status.st_mode))
+        state << ", accessed " << status.st_atim.tv_sec << "." << status.st_atim.tv_nsec;
+    return state.str();
+}
 
 }

@@ -194,24 +194,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsOfTheUser,
         SettingsCase { "NoSettingsFile", nullptr, std::nullopt }),
     [](const testing::TestParamInfo<SettingsCase>& row) { return std::string(row.param.label); });
 
-// What a path is, without reading it: the link and what it names, type, size
-// and time of modification.
-std::string state_of(const fs::path& path)
-{
-    std::ostringstream state;
-    struct stat status {};
-    if (lstat(path.c_str(), &status) != 0)
-        return "missing";
-    if (S_ISLNK(status.st_mode)) {
-        state << "link to " << fs::read_symlink(path).string() << "; ";
-        if (stat(path.c_str(), &status) != 0)
-            return state.str() + "dangling";
-    }
-    state << "mode " << std::oct << status.st_mode << std::dec << ", size " << status.st_size << ", modified "
-          << status.st_mtim.tv_sec << "." << status.st_mtim.tv_nsec;
-    return state.str();
-}
-
 struct HostileFile {
     const char* label;
     std::function<void(const fs::path&)> make;

@@ -15,6 +15,8 @@
 // Last: Xlib's macros would clash with names in the headers above.
 #include <X11/Xlib.h>
 
+#include "grant_configure.h"
+
 namespace e2e {
 namespace {
 
@@ -132,20 +134,10 @@ private:
             XMapWindow(m_display, event.xmaprequest.window);
             XFlush(m_display);
             break;
-        case ConfigureRequest: {
-            const XConfigureRequestEvent& request = event.xconfigurerequest;
-            XWindowChanges changes {};
-            changes.x = request.x;
-            changes.y = request.y;
-            changes.width = request.width;
-            changes.height = request.height;
-            changes.border_width = request.border_width;
-            changes.sibling = request.above;
-            changes.stack_mode = request.detail;
-            XConfigureWindow(m_display, request.window, static_cast<unsigned>(request.value_mask), &changes);
+        case ConfigureRequest:
+            grant_configure_request(m_display, event.xconfigurerequest);
             XFlush(m_display);
             break;
-        }
         case MapNotify:
             if (!event.xmap.override_redirect)
                 m_mapped = true;

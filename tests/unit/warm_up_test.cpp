@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../e2e/address_sanitizer.h"
 #include "../e2e/program.h"
 #include "label_name.h"
 
@@ -48,13 +49,8 @@ class WarmUpUnderALimit : public testing::TestWithParam<RoomCase> {
 protected:
     void SetUp() override
     {
-#if defined(__SANITIZE_ADDRESS__)
-        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow";
-#endif
-#endif
+        if (e2e::k_address_sanitizer)
+            GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow";
     }
 };
 
