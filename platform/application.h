@@ -101,3 +101,6 @@ struct TApplicationAccess {
     TApplication* operator->() const { return &**this; }
 };
 inline constexpr TApplicationAccess Application {};
+
+// The application a form belongs to: its owner when that is one, else the process's.
+TApplication& application_of(const TForm& form);

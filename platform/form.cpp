@@ -35,13 +35,12 @@ std::optional<std::string> find_description(std::string_view class_name)
     return std::nullopt;
 }
 
-// The application a form belongs to: its owner when that is one, else the process's.
+}
+
 TApplication& application_of(const TForm& form)
 {
     auto* owner = dynamic_cast<TApplication*>(form.Owner());
     return owner ? *owner : *Application;
-}
-
 }
 
 struct TFormProperties {

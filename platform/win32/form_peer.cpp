@@ -141,9 +141,8 @@ void FormPeer::Show()
 {
     // The launcher's word is for the main window's first show; the form's own
     // state for any other show.
-    const auto* owner = dynamic_cast<const TApplication*>(m_form.Owner());
-    const TApplication& application = owner ? *owner : *Application;
-    const std::optional<int> launcher = application.MainForm() == &m_form ? take_launcher_show_command() : std::nullopt;
+    const bool main_form = application_of(m_form).MainForm() == &m_form;
+    const std::optional<int> launcher = main_form ? take_launcher_show_command() : std::nullopt;
     ShowWindow(Handle(), show_command(m_form.WindowState(), launcher));
     UpdateWindow(Handle());
 }
