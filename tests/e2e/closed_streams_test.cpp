@@ -34,9 +34,7 @@ TEST_P(ClosedStandardStreams, TheWindowWorksAndClosesInEveryRound)
         ProgramOptions options = on_display(server.display_name());
         options.arguments = { "-c", std::string("exec \"$0\" ") + GetParam().redirections, RESOURCE_PROGRAM };
         Program program("/bin/sh", options);
-        const auto window = session.wait_for_window(
-            [&](WindowId w) { return session.title(w) == "Resource" && session.process_id(w) == program.pid(); },
-            Deadline(k_patience));
+        const auto window = wait_for_main_window(session, program, Deadline(k_patience));
         ASSERT_TRUE(window) << "no window";
         ASSERT_TRUE(session.answers_ping(*window, Deadline(k_patience))) << "the window does not answer a ping";
         session.click(*window, k_button_centre);

@@ -24,9 +24,7 @@ TEST(SlowDisplay, TheProgramStartsShowsThePictureAndCloses)
     DisplayRelay relay(server.display_name(), { .delay = k_link_delay });
     Program program(RESOURCE_PROGRAM, on_display(relay.name()));
 
-    const auto window = session.wait_for_window(
-        [&](WindowId w) { return session.title(w) == "Resource" && session.process_id(w) == program.pid(); },
-        Deadline(k_slow_patience));
+    const auto window = wait_for_main_window(session, program, Deadline(k_slow_patience));
     ASSERT_TRUE(window) << "no window; the program " << (program.running() ? "still runs" : "has ended")
                         << "; its standard error:\n"
                         << program.standard_error();
@@ -62,9 +60,7 @@ TEST(LateMap, TheProgramWaitsForItsWindowManager)
                         << program.standard_error();
 
     window_manager.release();
-    const auto window = session.wait_for_window(
-        [&](WindowId w) { return session.title(w) == "Resource" && session.process_id(w) == program.pid(); },
-        Deadline(k_patience));
+    const auto window = wait_for_main_window(session, program, Deadline(k_patience));
     ASSERT_TRUE(window) << "no window once mapped";
     session.click(*window, k_button_centre);
     const Image picture = leopard();

@@ -64,9 +64,7 @@ TEST_F(WithoutAtk, AccessibilityAskedForNamesTheLibrariesAndTheirPackagesNotTheB
     options.environment = { "RESOURCE_ACCESSIBILITY=1", "NO_AT_BRIDGE", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS",
         "XDG_RUNTIME_DIR" };
     Program program("/usr/bin/unshare", options);
-    const auto window = m_session.wait_for_window(
-        [&](WindowId w) { return m_session.title(w) == "Resource" && m_session.process_id(w) == program.pid(); },
-        Deadline(k_patience));
+    const auto window = wait_for_main_window(m_session, program, Deadline(k_patience));
     ASSERT_TRUE(window) << "no window; standard error:\n"
                         << program.standard_error();
     // The module is loaded after the first paint; once the window answers a

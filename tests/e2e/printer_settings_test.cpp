@@ -90,9 +90,7 @@ TEST_P(HostilePrinterSettings, NeitherHoldTheStartNorAreTouched)
         options.environment.emplace_back("RESOURCE_ACCESSIBILITY=0");
     }
     Program program(RESOURCE_PROGRAM, options);
-    const auto window = m_session.wait_for_window(
-        [&](WindowId w) { return m_session.title(w) == "Resource" && m_session.process_id(w) == program.pid(); },
-        Deadline(k_patience));
+    const auto window = wait_for_main_window(m_session, program, Deadline(k_patience));
     ASSERT_TRUE(window) << "no window within " << k_patience.count() << " s; standard error:\n"
                         << program.standard_error();
     const auto drawn = m_session.wait_for_pixels(

@@ -59,6 +59,13 @@ inline Image paste(Image image, const Image& part, Point at)
     return image;
 }
 
+// The program's main window, titled Resource, once it shows on `session`'s display.
+inline std::optional<WindowId> wait_for_main_window(XSession& session, const Program& program, const Deadline& deadline)
+{
+    return session.wait_for_window(
+        [&](WindowId w) { return session.title(w) == "Resource" && session.process_id(w) == program.pid(); }, deadline);
+}
+
 // One program on an X server of its own, with its main window found and drawn.
 class ProgramOnXvfb : public testing::Test {
 protected:
@@ -95,8 +102,7 @@ protected:
 
     void SetUp() override
     {
-        const auto window = m_session.wait_for_window(
-            [&](WindowId w) { return m_session.title(w) == "Resource" && owned_by_program(w); }, Deadline(m_start_patience));
+        const auto window = wait_for_main_window(m_session, m_program, Deadline(m_start_patience));
         ASSERT_TRUE(window) << "the program opened no window titled Resource; its standard error:\n"
                             << m_program.standard_error();
         m_window = *window;

@@ -158,9 +158,7 @@ TEST_P(SettingsOfTheUser, AreKeptAndInForceWhenCopiesStartAtOnce)
         for (int copy = 0; copy < k_copies; ++copy) {
             const Program& program = *copies[copy];
             XSession& session = m_screens[copy]->session;
-            const auto window = session.wait_for_window(
-                [&](WindowId w) { return session.title(w) == "Resource" && session.process_id(w) == program.pid(); },
-                Deadline(k_patience));
+            const auto window = wait_for_main_window(session, program, Deadline(k_patience));
             ASSERT_TRUE(window) << "a copy opened no window; its standard error:\n"
                                 << program.standard_error();
             const auto drawn = session.wait_for_pixels(
@@ -222,9 +220,7 @@ TEST_P(HostileSettingsFile, IsLeftUnreadAndAlone)
     ProgramOptions options = on_display(m_server.display_name());
     options.environment = { "HOME=" + m_home.path() };
     Program program(RESOURCE_PROGRAM, options);
-    const auto window = m_session.wait_for_window(
-        [&](WindowId w) { return m_session.title(w) == "Resource" && m_session.process_id(w) == program.pid(); },
-        Deadline(k_patience));
+    const auto window = wait_for_main_window(m_session, program, Deadline(k_patience));
     ASSERT_TRUE(window) << "no window within " << k_patience.count() << " s; standard error:\n"
                         << program.standard_error();
     const auto drawn = m_session.wait_for_pixels(

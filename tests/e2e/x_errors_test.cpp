@@ -70,9 +70,7 @@ protected:
 
 TEST_P(XErrors, AreReportedOnceAndTheProgramGoesOn)
 {
-    const auto window = m_session.wait_for_window(
-        [&](WindowId w) { return m_session.title(w) == "Resource" && m_session.process_id(w) == m_program.pid(); },
-        Deadline(k_patience));
+    const auto window = wait_for_main_window(m_session, m_program, Deadline(k_patience));
     ASSERT_TRUE(window) << "no window; standard error:\n"
                         << m_program.standard_error();
     const auto drawn = m_session.wait_for_pixels(
@@ -172,9 +170,7 @@ TEST_P(LostConnection, IsSaidAndEndsWithCodeOne)
     ProgramOptions options = on_display(server.display_name());
     options.standard_error_unread = unread;
     Program program(RESOURCE_PROGRAM, options);
-    const auto window = session.wait_for_window(
-        [&](WindowId w) { return session.title(w) == "Resource" && session.process_id(w) == program.pid(); },
-        Deadline(k_patience));
+    const auto window = wait_for_main_window(session, program, Deadline(k_patience));
     ASSERT_TRUE(window) << "no window; standard error:\n"
                         << program.standard_error();
     ASSERT_TRUE(session.answers_ping(*window, Deadline(k_patience)));

@@ -12,9 +12,8 @@ namespace fltk::accessibility {
 // GLib's default main context, served from the program's event wait instead
 // of a thread or a loop of its own: before each wait it dispatches what is
 // ready, then the program's loop watches the context's descriptors and its
-// next timeout. The
-// bridge's D-Bus connection lives on this context. Nested loops, such as a
-// modal dialog's, serve it as well.
+// next timeout. The bridge's D-Bus connection lives on this context. Nested
+// loops, such as a modal dialog's, serve it as well.
 class MainContext {
 public:
     explicit MainContext(EventLoop& loop);
