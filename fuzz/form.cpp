@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/form_reader.h"
-#include "platform/form_stream.h"
+#include "platform/forms/form_reader.h"
+#include "platform/forms/form_stream.h"
 #include "src/unit1.h"
 
 namespace {

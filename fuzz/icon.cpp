@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/exception.h"
-#include "platform/icon_group.h"
+#include "platform/graphics/icon_group.h"
 
 namespace {
 

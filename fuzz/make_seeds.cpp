@@ -16,7 +16,7 @@
 
 // Before jpeglib.h: its global `boolean` would otherwise be shadowed by the
 // form value's enumerator.
-#include "platform/form_stream.h"
+#include "platform/forms/form_stream.h"
 
 #include <jpeglib.h>
 

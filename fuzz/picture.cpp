@@ -14,11 +14,11 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/exception.h"
-#include "platform/jpeg_image.h"
-#include "platform/load_picture_resource.h"
-#include "platform/picture.h"
-#include "platform/picture_format_list.h"
-#include "platform/resource_list.h"
+#include "platform/graphics/jpeg_image.h"
+#include "platform/graphics/load_picture_resource.h"
+#include "platform/graphics/picture.h"
+#include "platform/graphics/picture_format_list.h"
+#include "platform/resources/resource_list.h"
 
 namespace {
 

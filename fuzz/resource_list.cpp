@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/resource_list.h"
+#include "platform/resources/resource_list.h"
 
 namespace {
 

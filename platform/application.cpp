@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "exception.h"
-#include "executable_resources.h"
-#include "program_name.h"
-#include "resource_list.h"
+#include "platform/os/program_name.h"
+#include "platform/resources/executable_resources.h"
+#include "platform/resources/resource_list.h"
 #include "window_system.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "component.h"
 #include "form.h"
-#include "icon_group.h"
+#include "platform/graphics/icon_group.h"
 
 using TExceptionEvent = std::function<void(TObject& sender, const std::exception& error)>;
 

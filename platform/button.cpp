@@ -1,7 +1,7 @@
 #include "button.h"
 
-#include "form_stream.h"
-#include "published.h"
+#include "platform/forms/form_stream.h"
+#include "platform/forms/published.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "form_stream.h"
-#include "published.h"
+#include "platform/forms/form_stream.h"
+#include "platform/forms/published.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "application.h"
 #include "button.h"
 #include "exception.h"
-#include "executable_resources.h"
-#include "form_reader.h"
-#include "form_stream.h"
-#include "published.h"
-#include "resource_list.h"
+#include "platform/forms/form_reader.h"
+#include "platform/forms/form_stream.h"
+#include "platform/forms/published.h"
+#include "platform/resources/executable_resources.h"
+#include "platform/resources/resource_list.h"
 
 namespace {
 

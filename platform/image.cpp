@@ -1,8 +1,8 @@
 #include "image.h"
 
-#include "canvas.h"
-#include "form_stream.h"
-#include "published.h"
+#include "platform/forms/form_stream.h"
+#include "platform/forms/published.h"
+#include "platform/graphics/canvas.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "control.h"
-#include "picture.h"
+#include "platform/graphics/picture.h"
 
 // Shows a picture. With AutoSize it takes the picture's size, keeping its top-left corner.
 class TImage : public TControl {

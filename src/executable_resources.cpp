@@ -1,5 +1,5 @@
 // The resources a Windows build would carry in its resource section.
-#include "platform/executable_resources.h"
+#include "platform/resources/executable_resources.h"
 
 #include "embedded/mainicon.h"
 #include "embedded/tform1.h"

@@ -1,8 +1,8 @@
 #include "src/unit1.h"
 
 #include "embedded/leopard_jpg.h"
-#include "platform/load_picture_resource.h"
-#include "platform/resource_list.h"
+#include "platform/graphics/load_picture_resource.h"
+#include "platform/resources/resource_list.h"
 
 TForm1* Form1 = nullptr;
 

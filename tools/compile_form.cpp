@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/form_stream.h"
-#include "platform/form_text.h"
+#include "platform/forms/form_stream.h"
+#include "platform/forms/form_text.h"
 
 namespace {
 

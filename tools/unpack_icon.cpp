@@ -15,7 +15,7 @@
 
 #include <png.h>
 
-#include "platform/icon_group.h"
+#include "platform/graphics/icon_group.h"
 
 namespace {
 

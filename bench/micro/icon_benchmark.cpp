@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "embedded/mainicon.h"
-#include "platform/executable_resources.h"
-#include "platform/icon_group.h"
+#include "platform/graphics/icon_group.h"
+#include "platform/resources/executable_resources.h"
 #include "run_benchmarks.h"
 
 namespace {

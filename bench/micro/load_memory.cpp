@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "embedded/leopard_jpg.h"
-#include "platform/load_picture_resource.h"
-#include "platform/picture.h"
-#include "platform/resource_list.h"
+#include "platform/graphics/load_picture_resource.h"
+#include "platform/graphics/picture.h"
+#include "platform/resources/resource_list.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <malloc.h>
 
 #include "embedded/leopard_jpg.h"
-#include "platform/jpeg_marker_walk.h"
-#include "platform/load_picture_resource.h"
-#include "platform/picture.h"
-#include "platform/resource_list.h"
+#include "platform/graphics/jpeg_marker_walk.h"
+#include "platform/graphics/load_picture_resource.h"
+#include "platform/graphics/picture.h"
+#include "platform/resources/resource_list.h"
 #include "run_benchmarks.h"
 #include "tests/unit/jpeg_codec.h"
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/resource_list.h"
+#include "platform/resources/resource_list.h"
 #include "run_benchmarks.h"
 
 namespace {

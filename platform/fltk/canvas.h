@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/canvas.h"
+#include "platform/graphics/canvas.h"
 
 namespace fltk {
 

@@ -8,9 +8,9 @@
 
 #include "accessibility/accessibility.h"
 #include "platform/application.h"
-#include "platform/executable_resources.h"
 #include "platform/form.h"
-#include "platform/icon_group.h"
+#include "platform/graphics/icon_group.h"
+#include "platform/resources/executable_resources.h"
 #include "startup_notification.h"
 #include "window_icon.h"
 #include "wm_ping.h"

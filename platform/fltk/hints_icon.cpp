@@ -9,7 +9,7 @@
 #include <X11/Xutil.h>
 
 #include "hints_icon_image.h"
-#include "platform/icon_group.h"
+#include "platform/graphics/icon_group.h"
 #include "window_icon.h"
 
 namespace fltk {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/icon_group.h"
+#include "platform/graphics/icon_group.h"
 
 namespace fltk {
 

@@ -8,8 +8,8 @@
 #include <X11/Xatom.h>
 #include <png.h>
 
-#include "platform/executable_resources.h"
-#include "platform/icon_group.h"
+#include "platform/graphics/icon_group.h"
+#include "platform/resources/executable_resources.h"
 
 namespace fltk {
 

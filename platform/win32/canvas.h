@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/canvas.h"
+#include "platform/graphics/canvas.h"
 #include "scale.h"
 
 namespace win32 {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "display.h"
-#include "platform/icon_group.h"
+#include "platform/graphics/icon_group.h"
 #include "wide_string.h"
 
 namespace win32 {

@@ -1,5 +1,5 @@
 // The resources of the seam tests' executable: the program's own.
-#include "platform/executable_resources.h"
+#include "platform/resources/executable_resources.h"
 
 #include "embedded/mainicon.h"
 #include "embedded/tform1.h"

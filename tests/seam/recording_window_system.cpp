@@ -4,7 +4,7 @@
 
 #include "platform/button.h"
 #include "platform/form.h"
-#include "platform/icon_group.h"
+#include "platform/graphics/icon_group.h"
 #include "platform/image.h"
 
 namespace recording {

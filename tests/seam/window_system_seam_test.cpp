@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "label_name.h"
 #include "platform/application.h"
 #include "platform/exception.h"
 #include "recording_window_system.h"
 #include "src/unit1.h"
+#include "tests/unit/label_name.h"
 
 namespace {
 

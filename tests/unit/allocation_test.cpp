@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
-#include "platform/resource_list.h"
+#include "platform/resources/resource_list.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/button.h"
 #include "platform/exception.h"
-#include "platform/resource_list.h"
+#include "platform/resources/resource_list.h"
 
 #include "icon_fixture.h"
 #include "scoped_state.h"

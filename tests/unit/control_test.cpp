@@ -5,10 +5,10 @@
 #include <limits>
 
 #include "label_name.h"
-#include "platform/executable_resources.h"
-#include "platform/form_reader.h"
-#include "platform/form_stream.h"
+#include "platform/forms/form_reader.h"
+#include "platform/forms/form_stream.h"
 #include "platform/image.h"
+#include "platform/resources/executable_resources.h"
 #include "src/unit1.h"
 
 namespace {

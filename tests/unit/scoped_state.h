@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/resource_list.h"
+#include "platform/resources/resource_list.h"
 
 // Tests change process-wide state only through these guards, so that they leave
 // it as they found it, whatever order they run in and however often.

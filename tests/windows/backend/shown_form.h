@@ -4,8 +4,8 @@
 
 #include "platform/application.h"
 #include "platform/form.h"
-#include "platform/form_reader.h"
-#include "platform/form_text.h"
+#include "platform/forms/form_reader.h"
+#include "platform/forms/form_text.h"
 #include "platform/win32/form_peer.h"
 
 // A form read from a description in the test, owned by an application of the

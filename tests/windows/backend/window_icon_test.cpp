@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/form.h"
-#include "platform/icon_group.h"
+#include "platform/graphics/icon_group.h"
 #include "platform/win32/form_peer.h"
 #include "tests/unit/icon_fixture.h"
 

@@ -1,8 +1,0 @@
-#include "program_name.h"
-
-#include <cerrno>
-
-std::string program_name()
-{
-    return program_invocation_short_name;
-}
