@@ -11,6 +11,14 @@ namespace {
     throw EReadError("Invalid property value: " + std::string(property) + " needs " + wanted);
 }
 
+std::optional<std::size_t> index_of(std::span<const std::string_view> names, std::string_view name)
+{
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (ascii_iequals(names[i], name))
+            return i;
+    return std::nullopt;
+}
+
 }
 
 std::int32_t integer_value(const TFormValue& value, std::string_view property)
@@ -39,18 +47,6 @@ const std::string& identifier_value(const TFormValue& value, std::string_view pr
     if (value.kind != TFormValue::Kind::identifier)
         wrong_kind(property, "an identifier");
     return value.text;
-}
-
-namespace {
-
-std::optional<std::size_t> index_of(std::span<const std::string_view> names, std::string_view name)
-{
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (ascii_iequals(names[i], name))
-            return i;
-    return std::nullopt;
-}
-
 }
 
 std::size_t enumeration_value(const TFormValue& value, std::string_view property,
