@@ -374,6 +374,12 @@ void write_forms(const fs::path& dir)
         { "nested-control.bin", form({ image(), { "TButton", "Button1", {}, { image() } } }) },
         { "field-of-other-type.bin", form({ { "TButton", "Image1", {}, {} }, button() }) },
         { "other-form-class.bin", { "TForm2", "Form2", {}, { image(), button() } } },
+        { "sets.bin",
+            form({ image({ prop("Anchors", TFormValue::of_set({ "akLeft", "akTop", "akRight", "akBottom" })) }),
+                     button({ prop("Anchors", TFormValue::of_set({})) }) },
+                { prop("BorderIcons", TFormValue::of_set({ "biSystemMenu", "biHelp" })) }) },
+        { "unknown-set-element.bin",
+            form({ image(), button() }, { prop("BorderIcons", TFormValue::of_set({ "biSystemMenu", "biClose" })) }) },
     };
     for (const auto& [name, tree] : trees)
         write_file(dir / name, write_form_stream(tree));

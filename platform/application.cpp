@@ -127,7 +127,8 @@ void TApplication::adopt_form(std::unique_ptr<TForm> form)
         m_main_form = &adopted;
 }
 
-TApplication& TApplicationAccess::operator*() const
+template<>
+TApplication& TProcessObject<TApplication>::operator*() const
 {
     static TApplication application;
     return application;

@@ -10,7 +10,9 @@
 
 #include "component.h"
 #include "form.h"
+#include "platform/forms/form_description.h"
 #include "platform/graphics/icon_group.h"
+#include "process_object.h"
 
 using TExceptionEvent = std::function<void(TObject& sender, const std::exception& error)>;
 
@@ -34,7 +36,7 @@ public:
         reference = form.get();
         {
             const ClearedOnUnwind cleared(reference);
-            form->ReadDescription();
+            read_form_description(*form);
         }
         adopt_form(std::move(form));
     }
@@ -96,11 +98,9 @@ private:
 };
 
 // The process-wide application object, `Application->Run()`, made on first use.
-struct TApplicationAccess {
-    TApplication& operator*() const;
-    TApplication* operator->() const { return &**this; }
-};
-inline constexpr TApplicationAccess Application {};
+template<>
+TApplication& TProcessObject<TApplication>::operator*() const;
+inline constexpr TProcessObject<TApplication> Application {};
 
 // The application a form belongs to: its owner when that is one, else the process's.
 TApplication& application_of(const TForm& form);

@@ -1,6 +1,6 @@
 #include "button.h"
 
-#include "platform/forms/form_stream.h"
+#include "platform/forms/form_node.h"
 #include "platform/forms/published.h"
 
 namespace {

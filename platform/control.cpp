@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/forms/form_stream.h"
+#include "platform/forms/form_node.h"
 #include "platform/forms/published.h"
 
 namespace {
 
 constexpr std::array<std::string_view, 6> k_align_names { "alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient" };
+// In the order of their bits.
+constexpr std::array<std::string_view, 4> k_anchor_names { "akLeft", "akTop", "akRight", "akBottom" };
 
 constexpr TPublishedProperty<TControl> k_properties[] = {
     { "Left", [](TControl& c, const TFormValue& v) { c.SetLeft(integer_value(v, "Left")); } },
@@ -21,6 +23,7 @@ constexpr TPublishedProperty<TControl> k_properties[] = {
     { "Align", [](TControl& c, const TFormValue& v) {
          c.SetAlign(static_cast<TAlign>(enumeration_value(v, "Align", k_align_names)));
      } },
+    { "Anchors", [](TControl& c, const TFormValue& v) { c.SetAnchors(set_value(v, "Anchors", k_anchor_names)); } },
 };
 
 }

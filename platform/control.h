@@ -52,6 +52,7 @@ public:
     TAlign Align() const noexcept { return m_align; }
     void SetAlign(TAlign align) noexcept { m_align = align; }
     TAnchors Anchors() const noexcept { return m_anchors; }
+    void SetAnchors(TAnchors anchors) noexcept { m_anchors = anchors; }
 
     // Asks for a repaint; nothing happens while there is no peer.
     void Invalidate();

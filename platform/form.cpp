@@ -2,16 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 
 #include "application.h"
 #include "button.h"
 #include "exception.h"
-#include "platform/forms/form_reader.h"
-#include "platform/forms/form_stream.h"
+#include "platform/forms/form_node.h"
 #include "platform/forms/published.h"
-#include "platform/resources/executable_resources.h"
-#include "platform/resources/resource_list.h"
 
 namespace {
 
@@ -24,16 +20,8 @@ constexpr std::array<std::string_view, 8> k_position_names { "poDesigned", "poDe
 constexpr std::array<std::string_view, 6> k_border_style_names { "bsNone", "bsSingle", "bsSizeable", "bsDialog",
     "bsToolWindow", "bsSizeToolWin" };
 constexpr std::array<std::string_view, 3> k_window_state_names { "wsNormal", "wsMinimized", "wsMaximized" };
-
-// The description's bytes: an entry in ResourceList first, then the executable's own.
-std::optional<std::string> find_description(std::string_view class_name)
-{
-    if (const TLResource* entry = ResourceList->Find(class_name))
-        return entry->Value();
-    if (const TExecutableResource* resource = find_executable_resource("RCDATA", class_name))
-        return std::string(resource->Bytes());
-    return std::nullopt;
-}
+// In the order of their bits.
+constexpr std::array<std::string_view, 4> k_border_icon_names { "biSystemMenu", "biMinimize", "biMaximize", "biHelp" };
 
 }
 
@@ -57,6 +45,9 @@ struct TFormProperties {
         { "WindowState", [](TForm& f, const TFormValue& v) {
              f.m_window_state = static_cast<TWindowState>(enumeration_value(v, "WindowState", k_window_state_names));
          } },
+        { "BorderIcons", [](TForm& f, const TFormValue& v) {
+             f.m_border_icons = set_value(v, "BorderIcons", k_border_icon_names);
+         } },
     };
 };
 
@@ -64,20 +55,6 @@ TForm::~TForm()
 {
     // The controls' peers live inside the window's: they go first.
     Hide();
-}
-
-void TForm::ReadDescription()
-{
-    const std::string_view class_name = FormClass().class_name;
-    const std::optional<std::string> description = find_description(class_name);
-    if (!description) {
-        if (RequireDerivedFormResource && !ascii_iequals(class_name, k_base_class))
-            throw EResNotFound("Form resource " + std::string(class_name)
-                + " not found. For resourceless forms CreateNew constructor must be used."
-                  " See the global variable RequireDerivedFormResource.");
-        return;
-    }
-    read_form(*this, read_form_stream(*description));
 }
 
 void TForm::InsertControl(std::unique_ptr<TControl> control)

@@ -103,15 +103,12 @@ enum class TDialogKey {
 inline bool RequireDerivedFormResource = false;
 
 // A window. Its controls come from the stored description of its class, read by
-// ReadDescription; a form has no frame of its own, so its size is its client size.
+// read_form_description (forms/form_description.h); a form has no frame of its
+// own, so its size is its client size.
 class TForm : public TControl {
 public:
     using TControl::TControl;
     ~TForm() override;
-
-    // Reads the description stored for FormClass().class_name: an entry of that
-    // name in ResourceList, else the executable's RCDATA resource of that name.
-    void ReadDescription();
 
     int ClientWidth() const noexcept { return Width(); }
     int ClientHeight() const noexcept { return Height(); }

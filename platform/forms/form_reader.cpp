@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "form_stream.h"
+#include "form_node.h"
 #include "platform/ascii.h"
 #include "platform/button.h"
 #include "platform/form.h"

@@ -17,6 +17,8 @@ constexpr std::uint8_t k_type_short_string = 6;
 constexpr std::uint8_t k_type_identifier = 7;
 constexpr std::uint8_t k_type_false = 8;
 constexpr std::uint8_t k_type_true = 9;
+// Element names as short strings, up to an empty one.
+constexpr std::uint8_t k_type_set = 11;
 constexpr std::uint8_t k_type_long_string = 12;
 constexpr std::uint8_t k_type_utf8_string = 20;
 
@@ -166,6 +168,8 @@ private:
                 fail("empty identifier in " + where(), start);
             return TFormValue::of_identifier(std::move(identifier));
         }
+        case k_type_set:
+            return TFormValue::of_set(read_set(where));
         case k_type_long_string:
         case k_type_utf8_string: {
             const std::uint32_t length = read_unsigned(4, start, where);
@@ -180,6 +184,18 @@ private:
         }
         default:
             fail("unknown value type " + std::to_string(type) + " in " + where(), start);
+        }
+    }
+
+    template<typename TWhere>
+    std::vector<std::string> read_set(TWhere where)
+    {
+        std::vector<std::string> elements;
+        for (;;) {
+            std::string element = read_short_string(m_pos, [&] { return "the set of " + where(); });
+            if (element.empty())
+                return elements;
+            elements.push_back(std::move(element));
         }
     }
 
@@ -257,6 +273,16 @@ private:
             break;
         case TFormValue::Kind::string:
             write_string(value.text, where);
+            break;
+        case TFormValue::Kind::set:
+            put(k_type_set);
+            for (const std::string& element : value.elements) {
+                // Written, an empty element would read back as the end of the set.
+                if (element.empty())
+                    fail("empty element in the set of " + where());
+                put_short_string(element, [&] { return "an element in the set of " + where(); });
+            }
+            put(0);
             break;
         }
     }

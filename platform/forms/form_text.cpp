@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/ascii.h"
 
@@ -289,6 +290,8 @@ private:
             return TFormValue::of_integer(parse_integer(line, property));
         if (c == '\'' || c == '#')
             return TFormValue::of_string(parse_string(line, property));
+        if (line.take('['))
+            return TFormValue::of_set(parse_set(line, property));
         const std::string_view word = line.name();
         if (word.empty())
             fail(line.number(), "expected a value after '=' in property " + property);
@@ -355,6 +358,31 @@ private:
         return text;
     }
 
+    // Parses from just after '[' to the matching ']'.
+    std::vector<std::string> parse_set(TLine& line, const std::string& property)
+    {
+        std::vector<std::string> elements;
+        line.skip_space();
+        if (line.take(']'))
+            return elements;
+        for (;;) {
+            if (line.at_end())
+                fail(line.number(), "unterminated set in property " + property);
+            const std::string_view element = line.name();
+            if (element.empty())
+                fail(line.number(), "expected an element name in the set of property " + property);
+            elements.push_back(checked_name(line, element, "an element in the set of property " + property));
+            line.skip_space();
+            if (line.take(']'))
+                return elements;
+            if (line.at_end())
+                fail(line.number(), "unterminated set in property " + property);
+            if (!line.take(','))
+                fail(line.number(), "expected ',' or ']' after " + elements.back() + " in the set of property " + property);
+            line.skip_space();
+        }
+    }
+
     std::string_view m_text;
     std::string_view m_source_name;
     std::size_t m_rest_start = 0;
@@ -403,6 +431,15 @@ void print_value(std::string& out, const TFormValue& value)
         break;
     case TFormValue::Kind::string:
         print_string(out, value.text);
+        break;
+    case TFormValue::Kind::set:
+        out += '[';
+        for (std::size_t i = 0; i < value.elements.size(); ++i) {
+            if (i > 0)
+                out += ", ";
+            out += value.elements[i];
+        }
+        out += ']';
         break;
     }
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "form_stream.h"
+#include "form_node.h"
 
 // The readable form of a stored description:
 //
@@ -16,10 +16,11 @@
 //   end
 //
 // One item a line. Values are integers, True or False (any case), identifiers,
-// or strings: parts in single quotes ('' stands for a quote, the bytes between
+// strings: parts in single quotes ('' stands for a quote, the bytes between
 // are UTF-8 taken as they are) and #NNN decimal character codes, written next
-// to each other. Property names may be dotted (Font.Name). `object TClass`
-// without a name gives an unnamed component.
+// to each other, or sets: element names in brackets, separated by commas
+// ([biSystemMenu, biMinimize], [] the empty set). Property names may be dotted
+// (Font.Name). `object TClass` without a name gives an unnamed component.
 
 // Parses a whole text. Errors raise EReadError as "<source_name>:<line>: <cause>",
 // or "line <line>: <cause>" when no source name is given. The text is held to the

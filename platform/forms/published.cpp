@@ -1,12 +1,22 @@
 #include "published.h"
 
-#include "form_stream.h"
+#include <optional>
+
+#include "form_node.h"
 
 namespace {
 
 [[noreturn]] void wrong_kind(std::string_view property, const char* wanted)
 {
     throw EReadError("Invalid property value: " + std::string(property) + " needs " + wanted);
+}
+
+std::optional<std::size_t> index_of(std::span<const std::string_view> names, std::string_view name)
+{
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (ascii_iequals(names[i], name))
+            return i;
+    return std::nullopt;
 }
 
 }
@@ -43,8 +53,21 @@ std::size_t enumeration_value(const TFormValue& value, std::string_view property
     std::span<const std::string_view> names)
 {
     const std::string& name = identifier_value(value, property);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (ascii_iequals(names[i], name))
-            return i;
+    if (const std::optional<std::size_t> index = index_of(names, name))
+        return *index;
     throw EReadError("Invalid property value: " + name + " is not a value of " + std::string(property));
+}
+
+unsigned set_value(const TFormValue& value, std::string_view property, std::span<const std::string_view> names)
+{
+    if (value.kind != TFormValue::Kind::set)
+        wrong_kind(property, "a set");
+    unsigned mask = 0;
+    for (const std::string& element : value.elements) {
+        const std::optional<std::size_t> index = index_of(names, element);
+        if (!index)
+            throw EReadError("Invalid property value: " + element + " is not an element of " + std::string(property));
+        mask |= 1u << *index;
+    }
+    return mask;
 }

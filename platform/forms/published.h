@@ -62,3 +62,6 @@ const std::string& identifier_value(const TFormValue& value, std::string_view pr
 // An identifier that must be one of the names given (an enumeration's values), as its index.
 std::size_t enumeration_value(const TFormValue& value, std::string_view property,
     std::span<const std::string_view> names);
+// A set whose elements must each be one of the names given, as a mask with bit i
+// for names[i]; an element named twice counts once.
+unsigned set_value(const TFormValue& value, std::string_view property, std::span<const std::string_view> names);

@@ -47,7 +47,8 @@ const TPictureFormat* TPictureFormatList::FindExt(std::string_view extension) co
     return newest_first == m_formats.rend() ? nullptr : &*newest_first;
 }
 
-TPictureFormatList& TPictureFormatListAccess::operator*() const
+template<>
+TPictureFormatList& TProcessObject<TPictureFormatList>::operator*() const
 {
     static TPictureFormatList list = [] {
         TPictureFormatList formats;

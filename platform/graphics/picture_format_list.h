@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphic.h"
+#include "platform/process_object.h"
 
 using TGraphicFactory = std::unique_ptr<TGraphic> (*)();
 
@@ -37,8 +38,6 @@ private:
 
 // The process-wide list, `PictureFormatList->FindExt(extension)`, made on first
 // use with the formats the layer reads.
-struct TPictureFormatListAccess {
-    TPictureFormatList& operator*() const;
-    TPictureFormatList* operator->() const { return &**this; }
-};
-inline constexpr TPictureFormatListAccess PictureFormatList {};
+template<>
+TPictureFormatList& TProcessObject<TPictureFormatList>::operator*() const;
+inline constexpr TProcessObject<TPictureFormatList> PictureFormatList {};

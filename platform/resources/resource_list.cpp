@@ -86,7 +86,8 @@ void TLResourceList::sort_new_entries()
     m_sorted = m_entries.size();
 }
 
-TLResourceList& TResourceListAccess::operator*() const
+template<>
+TLResourceList& TProcessObject<TLResourceList>::operator*() const
 {
     static TLResourceList list;
     return list;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/process_object.h"
+
 // One named, typed resource. The value may hold zero bytes; its length is the byte count.
 class TLResource {
 public:
@@ -55,11 +57,9 @@ private:
 
 // The process-wide list: `ResourceList->Find(name)`. The list is made on first use,
 // so registrations running before main find it whatever the link order.
-struct TResourceListAccess {
-    TLResourceList& operator*() const;
-    TLResourceList* operator->() const { return &**this; }
-};
-inline constexpr TResourceListAccess ResourceList {};
+template<>
+TLResourceList& TProcessObject<TLResourceList>::operator*() const;
+inline constexpr TProcessObject<TLResourceList> ResourceList {};
 
 // The pieces joined in order, in one allocation.
 std::string join_pieces(std::span<const std::string_view> pieces);

@@ -6,8 +6,8 @@
 #include "label_font.h"
 #include "platform/application.h"
 #include "platform/button.h"
+#include "platform/os/windows/wide_string.h"
 #include "scale.h"
-#include "wide_string.h"
 
 namespace win32 {
 

@@ -7,8 +7,8 @@
 #include "handles.h"
 #include "platform/application.h"
 #include "platform/exception.h"
+#include "platform/os/windows/wide_string.h"
 #include "platform/window_system.h"
-#include "wide_string.h"
 
 namespace win32 {
 

@@ -1,8 +1,8 @@
 #include <windows.h>
 
 #include "handles.h"
+#include "platform/os/windows/wide_string.h"
 #include "platform/window_system.h"
-#include "wide_string.h"
 
 namespace win32 {
 

@@ -7,9 +7,9 @@
 #include "platform/application.h"
 #include "platform/control.h"
 #include "platform/form.h"
+#include "platform/os/windows/wide_string.h"
 #include "scale.h"
 #include "show_state.h"
-#include "wide_string.h"
 
 namespace win32 {
 

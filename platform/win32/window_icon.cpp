@@ -7,7 +7,7 @@
 
 #include "display.h"
 #include "platform/graphics/icon_group.h"
-#include "wide_string.h"
+#include "platform/os/windows/wide_string.h"
 
 namespace win32 {
 

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "platform/ascii.h"
+#include "platform/os/windows/wide_string.h"
 #include "platform/resources/executable_resources.h"
 
 namespace {
@@ -23,14 +24,6 @@ struct FoundResource {
     std::string_view bytes;
     TExecutableResource resource;
 };
-
-std::wstring widen(std::string_view text)
-{
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
 
 // The bytes of a resource of the executable, in place.
 std::optional<std::string_view> resource_bytes(LPCWSTR name, LPCWSTR type)
@@ -104,8 +97,8 @@ const TExecutableResource* find_executable_resource(std::string_view type, std::
 
     // Resource names are compared without regard to case by FindResourceW itself.
     const bool icon = ascii_iequals(type, "ICON");
-    const std::wstring wide_name = widen(name);
-    const std::wstring wide_type = widen(type);
+    const std::wstring wide_name = win32::widen(name);
+    const std::wstring wide_type = win32::widen(type);
     LPCWSTR resource_type = icon        ? MAKEINTRESOURCEW(14) // RT_GROUP_ICON
         : ascii_iequals(type, "RCDATA") ? MAKEINTRESOURCEW(10) // RT_RCDATA
                                         : wide_type.c_str();

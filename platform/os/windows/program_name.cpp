@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "platform/os/windows/wide_string.h"
+
 std::string program_name()
 {
     std::array<wchar_t, MAX_PATH> path {};
@@ -13,8 +15,5 @@ std::string program_name()
     name = name.substr(name.find_last_of(L"\\/") + 1);
     if (const std::size_t dot = name.rfind(L'.'); dot != std::wstring_view::npos && dot > 0)
         name = name.substr(0, dot);
-    const int size = WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), utf8.data(), size, nullptr, nullptr);
-    return utf8;
+    return win32::narrow(name);
 }

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <utility>
 
-#include "platform/forms/form_stream.h"
+#include "platform/forms/form_node.h"
 #include "platform/forms/form_text.h"
 
 // Failed comparisons show a form tree in its readable text.

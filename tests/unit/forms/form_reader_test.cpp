@@ -4,10 +4,15 @@
 
 #include <iterator>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/application.h"
 #include "platform/button.h"
 #include "platform/form.h"
+#include "platform/forms/form_description.h"
 #include "platform/forms/form_stream.h"
 #include "platform/graphics/load_picture_resource.h"
 #include "platform/image.h"
@@ -23,7 +28,7 @@ namespace {
 TEST(FormReader, BuildsTheMainWindowFromItsStoredDescription)
 {
     TForm1 form;
-    form.ReadDescription();
+    read_form_description(form);
     EXPECT_EQ(form.Name(), "Form1");
     EXPECT_EQ(form.Caption(), "Resource");
     EXPECT_EQ(form.BoundsRect(), (TRect { 480, 218, 480 + 191, 218 + 228 }));
@@ -58,7 +63,7 @@ TEST(FormReader, BuildsTheMainWindowFromItsStoredDescription)
 TEST(FormReader, BindsTheButtonToTheHandlerThatLoadsThePicture)
 {
     TForm1 form;
-    form.ReadDescription();
+    read_form_description(form);
     ASSERT_TRUE(form.Button1->OnClick);
     EXPECT_EQ(form.Image1->Picture().Graphic(), nullptr);
     form.Button1->Click();
@@ -82,13 +87,13 @@ public:
 TEST(FormReader, LooksInResourceListBeforeTheExecutable)
 {
     TListedForm from_executable;
-    from_executable.ReadDescription();
+    read_form_description(from_executable);
     EXPECT_EQ(from_executable.Caption(), "From the executable");
 
     const TFormNode listed { "TListedForm", "ListedForm", { { "Caption", TFormValue::of_string("From the list") } }, {} };
     const ScopedResource description("tlistedform", "RCDATA", write_form_stream(listed));
     TListedForm from_list;
-    from_list.ReadDescription();
+    read_form_description(from_list);
     EXPECT_EQ(from_list.Caption(), "From the list");
 }
 
@@ -107,17 +112,17 @@ TEST(FormReader, RequiresADescriptionForDerivedFormsOnlyWhenAskedTo)
     {
         const ScopedValue lenient_switch(RequireDerivedFormResource, false);
         TFormWithoutDescription lenient;
-        EXPECT_NO_THROW(lenient.ReadDescription());
+        EXPECT_NO_THROW(read_form_description(lenient));
         EXPECT_TRUE(lenient.Controls().empty());
     }
     const ScopedValue strict_switch(RequireDerivedFormResource, true);
     TFormWithoutDescription strict;
-    EXPECT_EQ(raised_message<EResNotFound>([&] { strict.ReadDescription(); }),
+    EXPECT_EQ(raised_message<EResNotFound>([&] { read_form_description(strict); }),
         "Form resource TFormWithoutDescription not found. For resourceless forms CreateNew constructor must be "
         "used. See the global variable RequireDerivedFormResource.");
     // The base class itself never needs one.
     TForm plain;
-    EXPECT_NO_THROW(plain.ReadDescription());
+    EXPECT_NO_THROW(read_form_description(plain));
 }
 
 TEST(FormReader, CreateFormClearsTheReferenceWhenTheFormCannotBeMade)
@@ -175,7 +180,72 @@ TEST(FormReader, ReadsEachEnumerationValueAsItself)
     // Enumeration values, like every name, compare without regard to case.
     EXPECT_EQ(read_with("Position", "POSCREENCENTER")->Position(), TPosition::poScreenCenter);
 }
+
+// A set a description gives the form (BorderIcons) or the image (Anchors), and
+// the mask it reads to.
+struct SetCase {
+    const char* label;
+    std::string_view property;
+    std::vector<std::string> elements;
+    unsigned expected;
+
+    friend void PrintTo(const SetCase& row, std::ostream* out) { *out << row.label; }
+};
+
+class FormReaderSets : public testing::TestWithParam<SetCase> {};
+
+TEST_P(FormReaderSets, ReadsEachSetAsItsElements)
+{
+    const SetCase& test = GetParam();
+    TFormNode root = read_form_stream(find_executable_resource("RCDATA", "TFORM1")->Bytes());
+    const bool anchors = test.property == "Anchors";
+    (anchors ? root.children[0] : root).properties.push_back({ std::string(test.property), TFormValue::of_set(test.elements) });
+    TForm1 form;
+    read_form(form, root);
+    if (anchors) {
+        EXPECT_EQ(form.Image1->Anchors(), test.expected);
+        EXPECT_EQ(form.BorderIcons(), biSystemMenu | biMinimize | biMaximize);
+    } else {
+        EXPECT_EQ(form.BorderIcons(), test.expected);
+        EXPECT_EQ(form.Image1->Anchors(), akLeft | akTop);
+    }
+    // The other control's anchors are its own.
+    EXPECT_EQ(form.Button1->Anchors(), akLeft | akTop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FormReaderSets,
+    testing::Values(
+        SetCase { "NoBorderIcons", "BorderIcons", {}, 0 },
+        SetCase { "SystemMenu", "BorderIcons", { "biSystemMenu" }, biSystemMenu },
+        SetCase { "Minimize", "BorderIcons", { "biMinimize" }, biMinimize },
+        SetCase { "Maximize", "BorderIcons", { "biMaximize" }, biMaximize },
+        SetCase { "Help", "BorderIcons", { "biHelp" }, biHelp },
+        SetCase { "WithoutMaximize", "BorderIcons", { "biSystemMenu", "biMinimize" }, biSystemMenu | biMinimize },
+        SetCase { "EveryBorderIcon", "BorderIcons", { "biSystemMenu", "biMinimize", "biMaximize", "biHelp" },
+            biSystemMenu | biMinimize | biMaximize | biHelp },
+        // Element names, like every name, compare without regard to case; order and repeats do not matter.
+        SetCase { "AnyCaseAnyOrder", "BorderIcons", { "BIMAXIMIZE", "bisystemmenu" }, biSystemMenu | biMaximize },
+        SetCase { "NamedTwice", "BorderIcons", { "biHelp", "biHelp" }, biHelp },
+        SetCase { "NoAnchors", "Anchors", {}, 0 },
+        SetCase { "Left", "Anchors", { "akLeft" }, akLeft },
+        SetCase { "Top", "Anchors", { "akTop" }, akTop },
+        SetCase { "Right", "Anchors", { "akRight" }, akRight },
+        SetCase { "Bottom", "Anchors", { "akBottom" }, akBottom },
+        SetCase { "RightAndBottom", "Anchors", { "akBottom", "akRight" }, akRight | akBottom },
+        SetCase { "EveryAnchor", "Anchors", { "akLeft", "akTop", "akRight", "akBottom" }, akLeft | akTop | akRight | akBottom }),
+    LabelName());
+
+// listed_form.form sets BorderIcons: the build's form compiler writes the set
+// that the reader then reads.
+TEST(FormReader, ReadsASetTheBuildCompiled)
+{
+    TListedForm form;
+    read_form_description(form);
+    EXPECT_EQ(form.BorderIcons(), biSystemMenu | biHelp);
+}
+
 TFormValue identifier(std::string name) { return TFormValue::of_identifier(std::move(name)); }
+TFormValue set(std::vector<std::string> elements) { return TFormValue::of_set(std::move(elements)); }
 
 // The program's description with one thing changed.
 struct BadDescription {
@@ -214,6 +284,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormReaderRejects,
             "Error reading Button1.Left: Invalid property value: Left needs an integer" },
         BadDescription { "UnknownEnumerationValue", [](TFormNode& root) { root.properties.push_back({ "Position", identifier("poCentre") }); },
             "Error reading Form1.Position: Invalid property value: poCentre is not a value of Position" },
+        BadDescription { "EnumerationGivenASet", [](TFormNode& root) { root.properties.push_back({ "Position", set({ "poDesigned" }) }); },
+            "Error reading Form1.Position: Invalid property value: Position needs an identifier" },
+        BadDescription { "UnknownBorderIcon", [](TFormNode& root) { root.properties.push_back({ "BorderIcons", set({ "biSystemMenu", "biClose" }) }); },
+            "Error reading Form1.BorderIcons: Invalid property value: biClose is not an element of BorderIcons" },
+        BadDescription { "UnknownAnchor", [](TFormNode& root) { root.children[1].properties.push_back({ "Anchors", set({ "akCentre" }) }); },
+            "Error reading Button1.Anchors: Invalid property value: akCentre is not an element of Anchors" },
+        BadDescription { "SetGivenAnIdentifier", [](TFormNode& root) { root.properties.push_back({ "BorderIcons", identifier("biSystemMenu") }); },
+            "Error reading Form1.BorderIcons: Invalid property value: BorderIcons needs a set" },
+        BadDescription { "SetGivenAnInteger", [](TFormNode& root) { root.children[0].properties.push_back({ "Anchors", integer(3) }); },
+            "Error reading Image1.Anchors: Invalid property value: Anchors needs a set" },
         BadDescription { "NoFieldOfThatName", [](TFormNode& root) { root.children[0].name = "Image2"; },
             "Field Image2 not found in TForm1" },
         BadDescription { "FieldOfAnotherType", [](TFormNode& root) { root.children[0].name = "Button1"; },

@@ -101,6 +101,21 @@ TEST(Unit1Form, RoundTripsThroughTheBinaryStream)
     EXPECT_EQ(print_form_text(read_form_stream(binary)), text);
 }
 
+// A set goes from the text to the binary stream and back as it was written.
+TEST(SetRoundTrip, TextToBinaryAndBackIsTheSameText)
+{
+    const std::string text = "object Form1: TForm1\n"
+                             "  BorderIcons = [biSystemMenu, biMinimize]\n"
+                             "  object Image1: TImage\n"
+                             "    Anchors = []\n"
+                             "  end\n"
+                             "end\n";
+    const std::string binary = write_form_stream(parse_form_text(text));
+    EXPECT_NE(binary.find(std::string_view("\013BorderIcons\013\014biSystemMenu\012biMinimize\000", 38)), std::string::npos);
+    EXPECT_NE(binary.find(std::string_view("\007Anchors\013\000", 10)), std::string::npos);
+    EXPECT_EQ(print_form_text(read_form_stream(binary)), text);
+}
+
 TEST(Unit1Form, BinaryUsesTheExpectedValueTypes)
 {
     const std::string binary = write_form_stream(parse_form_text(read_text_file(UNIT1_FORM_PATH)));
@@ -192,7 +207,16 @@ INSTANTIATE_TEST_SUITE_P(Values, WriterEncoding,
             std::string("\x0C\x00\x01\x00\x00", 5) + std::string(256, 'a') },
         TEncodingCase { "ControlBytesAreAscii", TFormValue::of_string(std::string("\x00\x7F", 2)),
             std::string("\x06\x02\x00\x7F", 4) },
-        TEncodingCase { "ShortUtf8", TFormValue::of_string("\u00E9"), std::string("\x14\x02\x00\x00\x00\xC3\xA9", 7) }),
+        TEncodingCase { "ShortUtf8", TFormValue::of_string("\u00E9"), std::string("\x14\x02\x00\x00\x00\xC3\xA9", 7) },
+        TEncodingCase { "EmptySet", TFormValue::of_set({}), std::string("\x0B\x00", 2) },
+        TEncodingCase { "Set", TFormValue::of_set({ "biSystemMenu", "biMinimize" }),
+            std::string("\x0B\x0C"
+                        "biSystemMenu\x0A"
+                        "biMinimize\x00",
+                26) },
+        TEncodingCase { "SetKeepsOrderAndRepeats", TFormValue::of_set({ "b", "a", "b" }), std::string("\x0B\x01\x62\x01\x61\x01\x62\x00", 8) },
+        TEncodingCase { "SetElementOf255Bytes", TFormValue::of_set({ std::string(255, 'e') }),
+            "\x0B\xFF" + std::string(255, 'e') + std::string(1, '\0') }),
     [](const testing::TestParamInfo<TEncodingCase>& row) { return std::string(row.param.label); });
 
 struct TDecodingCase {
@@ -243,6 +267,13 @@ constexpr char k_empty_identifier[] = "TPF0\x02TX\x01X\x07OnClick\x07\x00\0\0";
 static_assert(sizeof k_empty_identifier - 1 == 21);
 constexpr char k_missing_children_end[] = "TPF0\x02TX\x01X\0";
 static_assert(sizeof k_missing_children_end - 1 == 10);
+constexpr char k_set_without_end[] = "TPF0\x02TX\x01X\x01P\x0B\x01\x61";
+static_assert(sizeof k_set_without_end - 1 == 14);
+constexpr char k_set_element_past_end[] = "TPF0\x02TX\x01X\x01P\x0B\x01\x61\x05"
+                                          "ab";
+static_assert(sizeof k_set_element_past_end - 1 == 17);
+constexpr char k_set_then_no_end[] = "TPF0\x02TX\x01X\x01P\x0B\0";
+static_assert(sizeof k_set_then_no_end - 1 == 13);
 
 struct TMalformedCase {
     const char* label;
@@ -284,7 +315,11 @@ INSTANTIATE_TEST_SUITE_P(Streams, MalformedStream,
         TMalformedCase { "TrailingBytes", bytes_of(k_trailing_bytes), "3 bytes after the end of X (offset 11)" },
         TMalformedCase { "EmptyRootClassName", bytes_of(k_empty_root_class), "empty class name of the root component" },
         TMalformedCase { "EmptyIdentifier", bytes_of(k_empty_identifier), "empty identifier in property OnClick of X" },
-        TMalformedCase { "MissingChildrenEnd", bytes_of(k_missing_children_end), "ends inside the children of X" }),
+        TMalformedCase { "MissingChildrenEnd", bytes_of(k_missing_children_end), "ends inside the children of X" },
+        TMalformedCase { "SetWithoutEnd", bytes_of(k_set_without_end), "ends inside the set of property P of X (offset 14)" },
+        TMalformedCase { "SetElementPastEnd", bytes_of(k_set_element_past_end),
+            "ends inside the set of property P of X (offset 14)" },
+        TMalformedCase { "SetThenNoPropertiesEnd", bytes_of(k_set_then_no_end), "ends inside the properties of X (offset 13)" }),
     [](const testing::TestParamInfo<TMalformedCase>& row) { return std::string(row.param.label); });
 
 TEST(Truncation, EveryProperPrefixRaisesReadError)
@@ -300,6 +335,8 @@ TEST(Truncation, EveryProperPrefixRaisesReadError)
             { "Text", TFormValue::of_string("\u00E9") },
             { "OnClick", TFormValue::of_identifier("Go") },
             { "Visible", TFormValue::of_boolean(true) },
+            { "BorderIcons", TFormValue::of_set({ "biSystemMenu", "biHelp" }) },
+            { "Anchors", TFormValue::of_set({}) },
         },
         { { "TButton", "", { { "Left", TFormValue::of_integer(1) } }, { { "TImage", "Image1", {}, {} } } } },
     };
@@ -354,6 +391,11 @@ INSTANTIATE_TEST_SUITE_P(Trees, UnwritableTree,
             "empty property name in X" },
         TUnwritableCase { "LongName", { "TX", std::string(256, 'n'), {}, {} }, "longer than 255 bytes" },
         TUnwritableCase { "EmptyIdentifier", node_with_value(TFormValue::of_identifier("")), "empty identifier in property P of X" },
+        // Written, an empty element would read back as the end of the set.
+        TUnwritableCase { "EmptySetElement", node_with_value(TFormValue::of_set({ "a", "" })),
+            "empty element in the set of property P of X" },
+        TUnwritableCase { "LongSetElement", node_with_value(TFormValue::of_set({ std::string(256, 'e') })),
+            "an element in the set of property P of X is longer than 255 bytes" },
         TUnwritableCase { "TooDeep", nested(33), "nesting deeper than 32 levels" }),
     [](const testing::TestParamInfo<TUnwritableCase>& row) { return std::string(row.param.label); });
 

@@ -55,7 +55,14 @@ INSTANTIATE_TEST_SUITE_P(Values, TextValue,
         TValueCase { "HashInsideQuotes", "'#39'", TFormValue::of_string("#39") },
         TValueCase { "Utf8Literal", "'\u0417\u0430\u0433\u0440\u0443\u0437\u0438\u0442\u044c'",
             TFormValue::of_string("\u0417\u0430\u0433\u0440\u0443\u0437\u0438\u0442\u044c") },
-        TValueCase { "TrailingSpaces", "'a'  \t", TFormValue::of_string("a") }),
+        TValueCase { "TrailingSpaces", "'a'  \t", TFormValue::of_string("a") },
+        TValueCase { "EmptySet", "[]", TFormValue::of_set({}) },
+        TValueCase { "EmptySetWithSpaces", "[ \t ]", TFormValue::of_set({}) },
+        TValueCase { "Set", "[biSystemMenu, biMinimize]", TFormValue::of_set({ "biSystemMenu", "biMinimize" }) },
+        TValueCase { "SetOfOne", "[akLeft]", TFormValue::of_set({ "akLeft" }) },
+        TValueCase { "SetLooseSpacing", "[ a ,b\t,  c ]", TFormValue::of_set({ "a", "b", "c" }) },
+        TValueCase { "SetKeepsCaseOrderAndRepeats", "[BIHELP, a, BIHELP]", TFormValue::of_set({ "BIHELP", "a", "BIHELP" }) },
+        TValueCase { "SetOfNamesLikeTrue", "[True, False]", TFormValue::of_set({ "True", "False" }) }),
     [](const testing::TestParamInfo<TValueCase>& row) { return std::string(row.param.label); });
 
 TEST(TextLayout, KeepsOrderAndAcceptsLooseLayout)
@@ -103,6 +110,9 @@ TEST(TextRoundTrip, PrintedTreesParseBack)
             { "No", TFormValue::of_boolean(false) },
             { "OnClick", TFormValue::of_identifier("Button1Click") },
             { "Font.Size", TFormValue::of_integer(9) },
+            { "BorderIcons", TFormValue::of_set({ "biSystemMenu", "biMinimize" }) },
+            { "Anchors", TFormValue::of_set({}) },
+            { "One", TFormValue::of_set({ "akTop" }) },
         },
         {
             { "TPanel", "", { { "Left", TFormValue::of_integer(-1) } },
@@ -111,6 +121,16 @@ TEST(TextRoundTrip, PrintedTreesParseBack)
         },
     };
     EXPECT_EQ(parse_form_text(print_form_text(tree)), tree);
+}
+
+TEST(TextRoundTrip, PrintsSetsAsTheyAreWritten)
+{
+    const std::string text = "object Form1: TForm1\n"
+                             "  BorderIcons = [biSystemMenu, biMinimize]\n"
+                             "  Anchors = []\n"
+                             "  One = [akTop]\n"
+                             "end\n";
+    EXPECT_EQ(print_form_text(parse_form_text(text)), text);
 }
 
 TEST(TextNesting, ThirtyTwoLevelsParseAndThirtyThreeDoNot)
@@ -176,6 +196,22 @@ INSTANTIATE_TEST_SUITE_P(Texts, MalformedText,
         TMalformedTextCase { "OverlongUtf8", text_with_value("'\xC0\xAF'"), 2, "invalid UTF-8" },
         TMalformedTextCase { "LongIdentifier", text_with_value(std::string(256, 'i')), 2, "longer than 255 bytes" },
         TMalformedTextCase { "LongClassName", "object " + std::string(256, 'T') + "\nend\n", 1, "longer than 255 bytes" },
+        TMalformedTextCase { "SetOnlyOpened", text_with_value("["), 2, "unterminated set in property P" },
+        TMalformedTextCase { "SetUnterminated", text_with_value("[a, b"), 2, "unterminated set in property P" },
+        TMalformedTextCase { "SetEndsAfterComma", text_with_value("[a, "), 2, "unterminated set in property P" },
+        TMalformedTextCase { "SetLeadingComma", text_with_value("[, a]"), 2, "expected an element name in the set of property P" },
+        TMalformedTextCase { "SetTrailingComma", text_with_value("[a,]"), 2, "expected an element name in the set of property P" },
+        TMalformedTextCase { "SetTwoCommas", text_with_value("[a,,b]"), 2, "expected an element name in the set of property P" },
+        TMalformedTextCase { "SetWithoutComma", text_with_value("[a b]"), 2, "expected ',' or ']' after a in the set of property P" },
+        TMalformedTextCase { "SetOtherSeparator", text_with_value("[a; b]"), 2, "expected ',' or ']' after a in the set of property P" },
+        TMalformedTextCase { "SetOfStrings", text_with_value("['a']"), 2, "expected an element name in the set of property P" },
+        TMalformedTextCase { "SetOfNumbers", text_with_value("[1]"), 2, "expected an element name in the set of property P" },
+        TMalformedTextCase { "SetInASet", text_with_value("[[a]]"), 2, "expected an element name in the set of property P" },
+        TMalformedTextCase { "SetDottedElement", text_with_value("[a.b]"), 2, "expected ',' or ']' after a in the set of property P" },
+        TMalformedTextCase { "TextAfterSet", text_with_value("[a] b"), 2, "unexpected text after the value of P" },
+        TMalformedTextCase { "SetClosedOnly", text_with_value("]"), 2, "expected a value after '=' in property P" },
+        TMalformedTextCase { "LongSetElement", text_with_value("[" + std::string(256, 'e') + "]"), 2,
+            "an element in the set of property P is longer than 255 bytes" },
         TMalformedTextCase { "TextAfterEnd", "object Form1: TForm1\n  Left = 1\nend x\n", 3, "unexpected text after 'end' of Form1" },
         TMalformedTextCase { "MissingEnd", "object Form1: TForm1\n  object Image1: TImage\n  end\n", 3, "missing 'end' of Form1" },
         TMalformedTextCase { "SecondRoot", "object Form1: TForm1\nend\n\nobject Form2: TForm2\nend\n", 4,

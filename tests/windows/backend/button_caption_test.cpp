@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/button.h"
+#include "platform/os/windows/wide_string.h"
 #include "platform/win32/handles.h"
-#include "platform/win32/wide_string.h"
 #include "shown_form.h"
 #include "tests/unit/label_name.h"
 
