@@ -4,12 +4,12 @@
 #include <array>
 #include <optional>
 
-#include "application.h"
 #include "button.h"
 #include "exception.h"
 #include "platform/forms/form_reader.h"
 #include "platform/forms/form_stream.h"
 #include "platform/forms/published.h"
+#include "platform/graphics/icon_group.h"
 #include "platform/resources/executable_resources.h"
 #include "platform/resources/resource_list.h"
 
@@ -35,12 +35,12 @@ std::optional<std::string> find_description(std::string_view class_name)
     return std::nullopt;
 }
 
+// The application that owns the form, if any.
+TFormOwner* owner_of(const TForm& form)
+{
+    return dynamic_cast<TFormOwner*>(form.Owner());
 }
 
-TApplication& application_of(const TForm& form)
-{
-    auto* owner = dynamic_cast<TApplication*>(form.Owner());
-    return owner ? *owner : *Application;
 }
 
 struct TFormProperties {
@@ -91,7 +91,10 @@ void TForm::Show()
         return;
     // The form's peer is its window, so that changes of caption and bounds reach
     // it as they reach any control's peer.
-    std::unique_ptr<TFormPeer> window = window_system::create_form_peer(*this, application_of(*this).Icon());
+    // A form of no application has no icon.
+    static const TIconGroup no_icon;
+    const TFormOwner* owner = owner_of(*this);
+    std::unique_ptr<TFormPeer> window = window_system::create_form_peer(*this, owner ? owner->Icon() : no_icon);
     TFormPeer& shown = *window;
     m_peer = std::move(window);
     for (TControl* control : m_controls)
@@ -116,7 +119,10 @@ bool TForm::DialogKey(TDialogKey key)
     for (TControl* control : m_controls) {
         auto* button = dynamic_cast<TButton*>(control);
         if (button && (key == TDialogKey::Enter ? button->Default() : button->Cancel())) {
-            application_of(*this).Dispatch(*button, [button] { button->Click(); });
+            if (TFormOwner* owner = owner_of(*this))
+                owner->Dispatch(*button, [button] { button->Click(); });
+            else
+                button->Click();
             return true;
         }
     }
@@ -125,11 +131,23 @@ bool TForm::DialogKey(TDialogKey key)
 
 void TForm::Close()
 {
-    TApplication& application = application_of(*this);
-    if (application.MainForm() == this)
-        application.Terminate();
+    TFormOwner* owner = owner_of(*this);
+    if (owner && owner->MainForm() == this)
+        owner->Terminate();
     else
         Hide();
+}
+
+// The window has the size already: only the bounds the form holds change.
+void TForm::ClientResized(int width, int height)
+{
+    const AreaSize from { ClientWidth(), ClientHeight() };
+    keep_bounds(Left(), Top(), width, height);
+    const AreaSize to { ClientWidth(), ClientHeight() };
+    if (to == from)
+        return;
+    for (TControl* control : m_controls)
+        control->ParentResized(from, to);
 }
 
 const TFormClass& TForm::FormClass() const
