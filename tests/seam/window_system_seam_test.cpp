@@ -220,7 +220,8 @@ TEST(WindowSystemSeam, AQuitMessageEndsTheRun)
     EXPECT_FALSE(form->Visible()) << "the window goes as the run ends";
     const Calls& calls = log->calls;
     const auto quit = std::find(calls.begin(), calls.end(), "quit");
-    ASSERT_NE(quit, calls.end());
+    ASSERT_NE(quit, calls.end()) << "the run never waited for events";
+    ASSERT_NE(std::next(quit), calls.end()) << "the quit message did not terminate the application";
     EXPECT_EQ(*std::next(quit), "wake");
 }
 
