@@ -62,7 +62,8 @@ void TApplication::Run()
         return;
     m_main_form->Show();
     while (!m_terminated)
-        window_system::wait_for_events();
+        if (!window_system::wait_for_events())
+            Terminate();
     // The window goes at once; the form itself lives until the application does.
     m_main_form->Hide();
 }
@@ -125,6 +126,12 @@ void TApplication::adopt_form(std::unique_ptr<TForm> form)
     TForm& adopted = InsertComponent(std::move(form));
     if (!m_main_form)
         m_main_form = &adopted;
+}
+
+TApplication& application_of(const TForm& form)
+{
+    auto* owner = dynamic_cast<TApplication*>(form.Owner());
+    return owner ? *owner : *Application;
 }
 
 template<>

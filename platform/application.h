@@ -18,7 +18,7 @@ using TExceptionEvent = std::function<void(TObject& sender, const std::exception
 
 // The application object: it connects to the window system, owns the forms and
 // runs the event loop until the main form closes.
-class TApplication : public TComponent {
+class TApplication : public TComponent, public TFormOwner {
 public:
     // Connects to the window system and finds the application's icon.
     void Initialize();
@@ -44,11 +44,11 @@ public:
     // Shows the main form and dispatches events until Terminate.
     void Run();
     // Ends the run: the wait for events in progress, if any, returns.
-    void Terminate() noexcept;
+    void Terminate() noexcept override;
     bool Terminated() const noexcept { return m_terminated; }
 
-    TForm* MainForm() const noexcept { return m_main_form; }
-    const TIconGroup& Icon() const noexcept { return m_icon; }
+    TForm* MainForm() const noexcept override { return m_main_form; }
+    const TIconGroup& Icon() const noexcept override { return m_icon; }
     // The dialogs' title: the main form's caption; before there is one, the
     // executable's name.
     std::string Title() const;
@@ -56,7 +56,7 @@ public:
     // Runs an event handler; what escapes it goes to HandleException, so that
     // nothing unwinds into the window system. What OnException raises in turn
     // is shown by the error dialog.
-    void Dispatch(TObject& sender, const std::function<void()>& handler) noexcept;
+    void Dispatch(TObject& sender, const std::function<void()>& handler) noexcept override;
     // OnException when set, else the error dialog: going on, or ending the program.
     void HandleException(TObject& sender, const std::exception& error);
 

@@ -50,6 +50,18 @@ void TControl::SetBounds(int left, int top, int width, int height)
         m_peer->Update();
 }
 
+void TControl::keep_bounds(int left, int top, int width, int height) noexcept
+{
+    m_bounds = { left, top, far_edge(left, width), far_edge(top, height) };
+}
+
+void TControl::ParentResized(AreaSize from, AreaSize to)
+{
+    const TRect bounds = m_anchor_origin.Place(m_bounds, m_anchors, from, to);
+    SetBounds(bounds.left, bounds.top, bounds.Width(), bounds.Height());
+    m_anchor_origin.Placed(m_bounds);
+}
+
 void TControl::SetCaption(std::string caption)
 {
     if (caption == m_caption)

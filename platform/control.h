@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "anchors.h"
 #include "component.h"
 #include "geometry.h"
 #include "window_system.h"
@@ -17,14 +18,6 @@ enum class TAlign {
     alRight,
     alClient,
 };
-
-enum TAnchorKind : unsigned {
-    akLeft = 1,
-    akTop = 2,
-    akRight = 4,
-    akBottom = 8,
-};
-using TAnchors = unsigned;
 
 // Something with a place and a size on a form. It holds its properties itself;
 // its window-system peer exists only while its form is shown.
@@ -47,12 +40,15 @@ public:
     const std::string& Caption() const noexcept { return m_caption; }
     void SetCaption(std::string caption);
 
-    // Only alNone with anchors at left and top is laid out: the control keeps its
-    // place and size whatever its parent does.
+    // Only alNone is laid out: the control follows its parent's client area by
+    // its anchors, by default left and top, where it keeps its place and size.
     TAlign Align() const noexcept { return m_align; }
     void SetAlign(TAlign align) noexcept { m_align = align; }
     TAnchors Anchors() const noexcept { return m_anchors; }
     void SetAnchors(TAnchors anchors) noexcept { m_anchors = anchors; }
+    // The parent's client area was `from` and is now `to`: the control moves by
+    // its anchors, reckoned from where it was last put other than by them.
+    void ParentResized(AreaSize from, AreaSize to);
 
     // Asks for a repaint; nothing happens while there is no peer.
     void Invalidate();
@@ -68,6 +64,9 @@ public:
     bool SetPublishedProperty(std::string_view name, const TFormValue& value) override;
 
 protected:
+    // Holds new bounds without telling the peer: the window system has them already.
+    void keep_bounds(int left, int top, int width, int height) noexcept;
+
     std::unique_ptr<TControlPeer> m_peer;
 
 private:
@@ -75,4 +74,5 @@ private:
     std::string m_caption;
     TAlign m_align = TAlign::alNone;
     TAnchors m_anchors = akLeft | akTop;
+    AnchorOrigin m_anchor_origin;
 };

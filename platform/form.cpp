@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 
-#include "application.h"
 #include "button.h"
 #include "exception.h"
 #include "platform/forms/form_node.h"
 #include "platform/forms/published.h"
+#include "platform/graphics/icon_group.h"
 
 namespace {
 
@@ -23,12 +23,12 @@ constexpr std::array<std::string_view, 3> k_window_state_names { "wsNormal", "ws
 // In the order of their bits.
 constexpr std::array<std::string_view, 4> k_border_icon_names { "biSystemMenu", "biMinimize", "biMaximize", "biHelp" };
 
+// The application that owns the form, if any.
+TFormOwner* owner_of(const TForm& form)
+{
+    return dynamic_cast<TFormOwner*>(form.Owner());
 }
 
-TApplication& application_of(const TForm& form)
-{
-    auto* owner = dynamic_cast<TApplication*>(form.Owner());
-    return owner ? *owner : *Application;
 }
 
 struct TFormProperties {
@@ -68,7 +68,10 @@ void TForm::Show()
         return;
     // The form's peer is its window, so that changes of caption and bounds reach
     // it as they reach any control's peer.
-    std::unique_ptr<TFormPeer> window = window_system::create_form_peer(*this, application_of(*this).Icon());
+    // A form of no application has no icon.
+    static const TIconGroup no_icon;
+    const TFormOwner* owner = owner_of(*this);
+    std::unique_ptr<TFormPeer> window = window_system::create_form_peer(*this, owner ? owner->Icon() : no_icon);
     TFormPeer& shown = *window;
     m_peer = std::move(window);
     for (TControl* control : m_controls)
@@ -93,7 +96,10 @@ bool TForm::DialogKey(TDialogKey key)
     for (TControl* control : m_controls) {
         auto* button = dynamic_cast<TButton*>(control);
         if (button && (key == TDialogKey::Enter ? button->Default() : button->Cancel())) {
-            application_of(*this).Dispatch(*button, [button] { button->Click(); });
+            if (TFormOwner* owner = owner_of(*this))
+                owner->Dispatch(*button, [button] { button->Click(); });
+            else
+                button->Click();
             return true;
         }
     }
@@ -102,11 +108,23 @@ bool TForm::DialogKey(TDialogKey key)
 
 void TForm::Close()
 {
-    TApplication& application = application_of(*this);
-    if (application.MainForm() == this)
-        application.Terminate();
+    TFormOwner* owner = owner_of(*this);
+    if (owner && owner->MainForm() == this)
+        owner->Terminate();
     else
         Hide();
+}
+
+// The window has the size already: only the bounds the form holds change.
+void TForm::ClientResized(int width, int height)
+{
+    const AreaSize from { ClientWidth(), ClientHeight() };
+    keep_bounds(Left(), Top(), width, height);
+    const AreaSize to { ClientWidth(), ClientHeight() };
+    if (to == from)
+        return;
+    for (TControl* control : m_controls)
+        control->ParentResized(from, to);
 }
 
 const TFormClass& TForm::FormClass() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "control.h"
 
 class TForm;
+class TIconGroup;
 
 // The form class's published members, by name, for the description reader: the
 // fields that receive the controls it creates and the methods its events name.
@@ -99,6 +101,26 @@ enum class TDialogKey {
     Escape,
 };
 
+// The application a form belongs to, as the form sees it: TApplication is one,
+// and a form finds it as its owner. Declared here, so that the form depends on
+// nothing of the application's, which holds its forms.
+class TFormOwner {
+public:
+    // The icon the form's window shows.
+    virtual const TIconGroup& Icon() const noexcept = 0;
+    virtual TForm* MainForm() const noexcept = 0;
+    // Ends the run, as closing the main form does.
+    virtual void Terminate() noexcept = 0;
+    // Runs an event handler; nothing escapes it.
+    virtual void Dispatch(TObject& sender, const std::function<void()>& handler) noexcept = 0;
+
+protected:
+    TFormOwner() = default;
+    ~TFormOwner() = default;
+    TFormOwner(const TFormOwner&) = default;
+    TFormOwner& operator=(const TFormOwner&) = default;
+};
+
 // When true, a form of a class derived from TForm cannot be made without a stored description.
 inline bool RequireDerivedFormResource = false;
 
@@ -135,9 +157,13 @@ public:
     void Hide();
 
     // Enter presses the form's default button, Escape its cancel button, through
-    // the application's dispatch; false when there is no such button. Escape
-    // never closes the form.
+    // the dispatch of the application that owns the form; false when there is no
+    // such button. Escape never closes the form.
     bool DialogKey(TDialogKey key);
+
+    // The window system resized the client area: the form takes the size, which
+    // its window has already, and its controls move by their anchors.
+    void ClientResized(int width, int height);
 
     virtual const TFormClass& FormClass() const;
 

@@ -6,7 +6,8 @@
 
 // The seam between the layer and the window system: the layer calls only this,
 // and each backend implements it, platform/fltk/ on Linux and platform/win32/
-// on Windows (tests/seam/ records what the layer asks of it).
+// on Windows (tests/seam/ records what the layer asks of it). What a backend
+// tells the layer in turn goes through window_events.h.
 
 class TButton;
 class TForm;
@@ -46,8 +47,10 @@ std::unique_ptr<TFormPeer> create_form_peer(TForm& form, const TIconGroup& icon)
 std::unique_ptr<TControlPeer> create_button_peer(TButton& button, TFormPeer& parent);
 std::unique_ptr<TControlPeer> create_image_peer(TImage& image, TFormPeer& parent);
 
-// Waits for events and dispatches them.
-void wait_for_events();
+// Waits for events and dispatches them; what they tell the layer comes through
+// window_events.h. False when the window system ends the program's run (a quit
+// message): the application terminates.
+[[nodiscard]] bool wait_for_events();
 
 // The application was ended: the wait for events in progress, or the next
 // one, returns rather than waiting for another event.

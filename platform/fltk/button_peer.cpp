@@ -6,8 +6,8 @@
 #include "accessibility/accessibility.h"
 #include "form_peer.h"
 #include "label.h"
-#include "platform/application.h"
 #include "platform/button.h"
+#include "platform/window_events.h"
 
 namespace fltk {
 
@@ -66,11 +66,7 @@ public:
             states |= accessibility::k_focused;
         return states;
     }
-    accessibility::Box extents() const override
-    {
-        const Fl_Window* form = window();
-        return { (form ? form->x() : 0) + x(), (form ? form->y() : 0) + y(), w(), h() };
-    }
+    accessibility::Box extents() const override { return child_extents(*this); }
     Accessible* container() const override { return dynamic_cast<Accessible*>(window()); }
     // Later, from the event loop, as a click's release would: the handler may
     // open a dialog, and the tool that asked is not to wait for it.
@@ -87,11 +83,7 @@ public:
 private:
     static void press_now(void* data) { static_cast<ButtonWidget*>(data)->do_callback(); }
 
-    static void pressed(Fl_Widget*, void* data)
-    {
-        TButton& button = static_cast<ButtonWidget*>(data)->m_button;
-        Application->Dispatch(button, [&button] { button.Click(); });
-    }
+    static void pressed(Fl_Widget*, void* data) { window_events::button_pressed(static_cast<ButtonWidget*>(data)->m_button); }
 
     TButton& m_button;
     std::string m_label;

@@ -198,9 +198,12 @@ void window_system::initialize()
     fltk::answer_wm_pings();
 }
 
-void window_system::wait_for_events()
+// Nothing but the layer ends the run here: closing the last window is the
+// layer's to decide.
+bool window_system::wait_for_events()
 {
     Fl::wait();
+    return true;
 }
 
 // Fl::wait returns after every event it handles, so the loop sees the end at once.

@@ -7,12 +7,12 @@
 #include <FL/x.H>
 
 #include "accessibility/accessibility.h"
-#include "platform/application.h"
+#include "executable_pages.h"
 #include "platform/form.h"
 #include "platform/graphics/icon_group.h"
 #include "platform/resources/executable_resources.h"
+#include "platform/window_events.h"
 #include "startup_notification.h"
-#include "window_icon.h"
 #include "wm_ping.h"
 
 namespace fltk {
@@ -39,16 +39,17 @@ int end_when_destroyed(void* event, void*)
 
 }
 
-FormWindow::FormWindow(TForm& form, std::span<const TIconImage> icons, ScreenBox box)
+FormWindow::FormWindow(TForm& form, std::span<const TIconImage> icons, ScreenBox box, int scale)
     : Fl_Double_Window(box.x, box.y, box.w, box.h)
     , m_form(form)
-    , m_icons(icons)
+    , m_scale(scale)
+    , m_first_paint(icons)
 {
     end();
     copy_label(form.Caption().c_str());
     xclass("resource");
-    // No resizable child: the controls keep their place and size, while the user
-    // may still resize the window.
+    // No resizable child: FLTK moves no control, while the user may still
+    // resize the window; the layer places the controls by their anchors.
     resizable(nullptr);
     size_range(1, 1, 0, 0);
     callback(close_requested, this);
@@ -61,38 +62,34 @@ int FormWindow::handle(int event)
 {
     if (event == FL_SHORTCUT) {
         const int key = Fl::event_key();
-        if ((key == FL_Enter || key == FL_KP_Enter) && m_form.DialogKey(TDialogKey::Enter))
+        if ((key == FL_Enter || key == FL_KP_Enter) && window_events::dialog_key(m_form, TDialogKey::Enter))
             return 1;
         // Taken here whether or not a cancel button pressed: FLTK's default would close the window.
         if (key == FL_Escape) {
-            m_form.DialogKey(TDialogKey::Escape);
+            window_events::dialog_key(m_form, TDialogKey::Escape);
             return 1;
         }
     }
     return Fl_Double_Window::handle(event);
 }
 
-// The icon is no part of the first picture a user waits for: the paint goes
-// to the server first, then the icon's property, hundreds of kilobytes.
+// The paint draws text with the font the warm-up matched; what waits for the
+// paint is after_first_paint's.
 void FormWindow::flush()
 {
     finish_warm_up();
     Fl_Double_Window::flush();
-    // Painted, so mapped: a launcher may stop showing that the program starts.
-    complete_startup_notification(*this);
-    if (m_icons.empty() || fl_xid(this) == m_icon_sent_to)
-        return;
-    m_icon_sent_to = fl_xid(this);
-    XFlush(fl_display);
-    set_window_icon(*this, m_icons);
-    m_hints_icon = HintsIcon::set(*this, m_icons);
-    // Both have what they need of the icon's pixels; the window manager asks the server for them.
-    for (const TIconImage& image : m_icons) {
-        release_executable_resource_pages(image.bgra_rows);
-        release_executable_resource_pages(image.png);
-    }
-    release_warm_up_memory();
-    accessibility::after_first_paint();
+    after_first_paint(*this, m_first_paint);
+}
+
+// The user or the window manager resized the window, or the form's own
+// bounds did; a move alone is nothing to the layer.
+void FormWindow::resize(int x, int y, int w, int h)
+{
+    const bool resized = w != this->w() || h != this->h();
+    Fl_Double_Window::resize(x, y, w, h);
+    if (resized)
+        window_events::client_resized(m_form, w / m_scale, h / m_scale);
 }
 
 // The base class hides the window too, but only after this class's members,
@@ -116,7 +113,7 @@ void FormWindow::hide()
 {
     accessibility::frame_hidden(*this);
     Fl_Double_Window::hide();
-    m_hints_icon = {};
+    m_first_paint.hints_icon = {};
     m_input_focus = false;
 }
 
@@ -137,6 +134,12 @@ int FormWindow::track_input_focus(void* event, void*)
     else if (detail != NotifyInferior)
         window->m_input_focus = false;
     return 0;
+}
+
+accessibility::Box child_extents(const Fl_Widget& widget)
+{
+    const Fl_Window* form = widget.window();
+    return { (form ? form->x() : 0) + widget.x(), (form ? form->y() : 0) + widget.y(), widget.w(), widget.h() };
 }
 
 accessibility::Accessible* FormWindow::container() const
@@ -190,14 +193,13 @@ bool FormWindow::grab_focus()
 
 void FormWindow::close_requested(Fl_Widget*, void* data)
 {
-    auto& window = *static_cast<FormWindow*>(data);
-    Application->Dispatch(window.m_form, [&window] { window.m_form.Close(); });
+    window_events::close_requested(static_cast<FormWindow*>(data)->m_form);
 }
 
 FormPeer::FormPeer(TForm& form, std::span<const TIconImage> icons)
     : m_form(form)
     , m_scale(scale_factor())
-    , m_window(std::make_unique<FormWindow>(form, icons, screen_box(form.BoundsRect(), m_scale)))
+    , m_window(std::make_unique<FormWindow>(form, icons, screen_box(form.BoundsRect(), m_scale), m_scale))
 {
 }
 
@@ -232,7 +234,14 @@ void FormPeer::Hide()
 
 }
 
+// Reading each image's header of the executable's own icon brought in the
+// pages around it, most of the icon; its pixels are read again only as they
+// are sent, after the first paint.
 std::unique_ptr<TFormPeer> window_system::create_form_peer(TForm& form, const TIconGroup& icon)
 {
-    return std::make_unique<fltk::FormPeer>(form, icon.Images());
+    const std::span<const TIconImage> images = icon.Images();
+    if (!icon.ExecutableName().empty())
+        if (const TExecutableResource* resource = find_executable_resource("ICON", icon.ExecutableName()))
+            fltk::release_executable_pages(resource->Bytes());
+    return std::make_unique<fltk::FormPeer>(form, images);
 }

@@ -8,7 +8,7 @@
 #include <FL/Fl_Double_Window.H>
 
 #include "accessibility/accessible.h"
-#include "hints_icon.h"
+#include "after_first_paint.h"
 #include "platform/window_system.h"
 #include "scale.h"
 #include "warm_up.h"
@@ -23,7 +23,8 @@ namespace fltk {
 // under the window's background.
 class FormWindow : public Fl_Double_Window, public accessibility::Accessible {
 public:
-    FormWindow(TForm& form, std::span<const TIconImage> icons, ScreenBox box);
+    // `scale`: the display's factor, screen pixels a pixel of the layer's.
+    FormWindow(TForm& form, std::span<const TIconImage> icons, ScreenBox box, int scale);
 
     ~FormWindow() override;
     FormWindow(const FormWindow&) = delete;
@@ -35,6 +36,7 @@ public:
 
     int handle(int event) override;
     void flush() override;
+    void resize(int x, int y, int w, int h) override;
     void show() override;
     void hide() override;
 
@@ -52,9 +54,8 @@ private:
     static int track_input_focus(void* event, void* data);
 
     TForm& m_form;
-    std::span<const TIconImage> m_icons; // sent once the window is first painted
-    unsigned long m_icon_sent_to = 0;    // the X window that has them: showing again makes another
-    HintsIcon m_hints_icon;              // kept while that window may show it
+    int m_scale;
+    FirstPaint m_first_paint;
     bool m_input_focus = false;
 };
 
@@ -77,6 +78,9 @@ private:
     int m_scale;
     std::unique_ptr<FormWindow> m_window;
 };
+
+// Where a child widget of a form's window stands on the screen, for screen readers.
+accessibility::Box child_extents(const Fl_Widget& widget);
 
 // A child widget of a form's window, removed from it when the peer goes.
 template<typename Widget>

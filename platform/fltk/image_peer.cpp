@@ -5,6 +5,7 @@
 #include "canvas.h"
 #include "form_peer.h"
 #include "platform/image.h"
+#include "platform/window_events.h"
 #include "scale.h"
 
 namespace fltk {
@@ -35,11 +36,7 @@ public:
             states |= accessibility::k_visible | accessibility::k_showing;
         return states;
     }
-    accessibility::Box extents() const override
-    {
-        const Fl_Window* form = window();
-        return { (form ? form->x() : 0) + x(), (form ? form->y() : 0) + y(), w(), h() };
-    }
+    accessibility::Box extents() const override { return child_extents(*this); }
     Accessible* container() const override { return dynamic_cast<Accessible*>(window()); }
     accessibility::Box picture() const override
     {
@@ -54,7 +51,7 @@ public:
     {
         fl_push_clip(x(), y(), w(), h());
         Canvas canvas(x(), y(), m_scale);
-        m_image.Paint(canvas);
+        window_events::paint(m_image, canvas);
         fl_pop_clip();
     }
 

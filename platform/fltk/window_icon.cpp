@@ -8,8 +8,8 @@
 #include <X11/Xatom.h>
 #include <png.h>
 
+#include "executable_pages.h"
 #include "platform/graphics/icon_group.h"
-#include "platform/resources/executable_resources.h"
 
 namespace fltk {
 
@@ -98,10 +98,10 @@ void set_window_icon(const Fl_Window& window, std::span<const TIconImage> images
             if ((y + 1) % k_rows_a_band == 0 || y + 1 == image.height) {
                 const std::size_t row_bytes = static_cast<std::size_t>(image.width) * 4;
                 const std::size_t read = std::min(image.bgra_rows.size(), static_cast<std::size_t>(y + 1) * row_bytes);
-                release_executable_resource_pages(image.bgra_rows.substr(image.bgra_rows.size() - read));
+                release_executable_pages(image.bgra_rows.substr(image.bgra_rows.size() - read));
             }
         }
-        release_executable_resource_pages(image.png);
+        release_executable_pages(image.png);
     }
     property.flush();
 }

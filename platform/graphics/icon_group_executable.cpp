@@ -16,12 +16,8 @@ std::span<const TIconImage> TIconGroup::Images() const
 {
     if (!m_read) {
         // The executable's bytes last as long as the program.
-        if (const TExecutableResource* resource = find_executable_resource("ICON", m_executable_name)) {
+        if (const TExecutableResource* resource = find_executable_resource("ICON", m_executable_name))
             m_images = read_icon_group(resource->Bytes());
-            // Reading each image's header brought in the pages around it, most
-            // of the icon; its pixels are read again only as they are sent.
-            release_executable_resource_pages(resource->Bytes());
-        }
         m_read = true;
     }
     return m_images;

@@ -25,9 +25,3 @@ extern const std::span<const TExecutableResource> executable_resources;
 // case; nullptr when absent. On Windows, "ICON" is the icon group of that name,
 // given in the icon file's layout that read_icon_group reads.
 const TExecutableResource* find_executable_resource(std::string_view type, std::string_view name);
-
-// The program is done, for now, with these bytes of a resource found above.
-// Where they are the executable's own constant data, as on Linux, the whole
-// pages among them leave its resident memory, to be read from the executable
-// again if they are used again. Any other bytes are left as they are.
-void release_executable_resource_pages(std::string_view bytes) noexcept;

@@ -4,9 +4,9 @@
 #include "display.h"
 #include "form_peer.h"
 #include "label_font.h"
-#include "platform/application.h"
 #include "platform/button.h"
 #include "platform/os/windows/wide_string.h"
+#include "platform/window_events.h"
 #include "scale.h"
 
 namespace win32 {
@@ -71,10 +71,7 @@ public:
         ::SetFocus(m_window.get());
     }
 
-    void Clicked() override
-    {
-        Application->Dispatch(m_button, [this] { m_button.Click(); });
-    }
+    void Clicked() override { window_events::button_pressed(m_button); }
 
 private:
     // The form's font, unless the caption does not fit the face in it: then

@@ -5,7 +5,6 @@
 #include <commctrl.h>
 
 #include "handles.h"
-#include "platform/application.h"
 #include "platform/exception.h"
 #include "platform/os/windows/wide_string.h"
 #include "platform/window_system.h"
@@ -72,21 +71,21 @@ void window_system::initialize()
 
 // One message, taken as a dialog takes it: IsDialogMessageW gives Tab, Space,
 // Enter and Escape their meaning in the form the message is for.
-void window_system::wait_for_events()
+// A quit message ends the run.
+bool window_system::wait_for_events()
 {
     MSG message {};
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0) {
-        Application->Terminate();
-        return;
-    }
+    if (got == 0)
+        return false;
     if (got == -1)
         win32::throw_last_error("Cannot read the next message");
     const HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
     if (root && IsDialogMessageW(root, &message))
-        return;
+        return true;
     TranslateMessage(&message);
     DispatchMessageW(&message);
+    return true;
 }
 
 // A message sent from another thread or process is dispatched inside

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "display.h"
-#include "platform/application.h"
 #include "platform/control.h"
 #include "platform/form.h"
 #include "platform/os/windows/wide_string.h"
+#include "platform/window_events.h"
 #include "scale.h"
 #include "show_state.h"
 
@@ -141,7 +141,7 @@ void FormPeer::Show()
 {
     // The launcher's word is for the main window's first show; the form's own
     // state for any other show.
-    const bool main_form = application_of(m_form).MainForm() == &m_form;
+    const bool main_form = window_events::is_main_form(m_form);
     const std::optional<int> launcher = main_form ? take_launcher_show_command() : std::nullopt;
     ShowWindow(Handle(), show_command(m_form.WindowState(), launcher));
     UpdateWindow(Handle());
@@ -163,7 +163,7 @@ LRESULT FormPeer::handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam
     switch (message) {
     case WM_CLOSE:
         // The layer decides: the main form ends the program, another hides.
-        Application->Dispatch(m_form, [this] { m_form.Close(); });
+        window_events::close_requested(m_form);
         return 0;
     case k_dpi_changed:
         // Moved to a monitor of another density: the system suggests the frame.
@@ -175,8 +175,15 @@ LRESULT FormPeer::handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam
     case WM_ENDSESSION:
         // The session ends whichever form this is, as closing the main form ends the program.
         if (wparam)
-            Application->Terminate();
+            window_events::session_ending(m_form);
         return 0;
+    case WM_SIZE:
+        // Minimised, the client area is nothing: the controls stay as they are
+        // for the window's return.
+        if (wparam != SIZE_MINIMIZED)
+            window_events::client_resized(m_form, layer_size(LOWORD(lparam), m_form.ClientWidth()),
+                layer_size(HIWORD(lparam), m_form.ClientHeight()));
+        break;
     case WM_COMMAND:
         return command(wparam, lparam);
     case DM_GETDEFID:
@@ -202,6 +209,13 @@ LRESULT FormPeer::handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
+// A client area's side in the layer's pixels. One that the layer's size
+// becomes at this scale is that size, however the scale rounds.
+int FormPeer::layer_size(int pixels, int current) const noexcept
+{
+    return m_scale.Layout(current) == pixels ? current : m_scale.Layer(pixels);
+}
+
 // IsDialogMessageW sends the clicks of buttons, and for Enter and Escape the
 // commands IDOK and IDCANCEL with no control: those are the form's dialog keys.
 LRESULT FormPeer::command(WPARAM wparam, LPARAM lparam)
@@ -214,9 +228,9 @@ LRESULT FormPeer::command(WPARAM wparam, LPARAM lparam)
         return 0;
     }
     if (LOWORD(wparam) == IDOK)
-        m_form.DialogKey(TDialogKey::Enter);
+        window_events::dialog_key(m_form, TDialogKey::Enter);
     else if (LOWORD(wparam) == IDCANCEL)
-        m_form.DialogKey(TDialogKey::Escape);
+        window_events::dialog_key(m_form, TDialogKey::Escape);
     return 0;
 }
 

@@ -56,6 +56,7 @@ private:
     LRESULT handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT command(WPARAM wparam, LPARAM lparam);
     LRESULT default_button_id(HWND window) const;
+    int layer_size(int pixels, int current) const noexcept;
     RECT frame(Scale scale) const;
     void rescale(int dpi, const RECT& frame);
     void set_icons(WindowIcons icons);

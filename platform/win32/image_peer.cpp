@@ -2,6 +2,7 @@
 #include "display.h"
 #include "form_peer.h"
 #include "platform/image.h"
+#include "platform/window_events.h"
 #include "scale.h"
 
 namespace win32 {
@@ -49,7 +50,7 @@ private:
     {
         const PaintDc dc(window);
         Canvas canvas(dc.get(), m_form.Scaling());
-        m_image.Paint(canvas);
+        window_events::paint(m_image, canvas);
     }
 
     TImage& m_image;

@@ -37,6 +37,15 @@ public:
         return static_cast<int>(std::clamp<std::int64_t>(rounded, INT_MIN, INT_MAX));
     }
 
+    // The layer's value for `pixels` of the window system's, rounded as Layout rounds.
+    constexpr int Layer(int pixels) const noexcept
+    {
+        const std::int64_t product = std::int64_t { pixels } * USER_DEFAULT_SCREEN_DPI;
+        const std::int64_t half = m_dpi / 2;
+        const std::int64_t rounded = (product < 0 ? product - half : product + half) / m_dpi;
+        return static_cast<int>(std::clamp<std::int64_t>(rounded, INT_MIN, INT_MAX));
+    }
+
     // The side of the block a picture's pixel becomes: dpi / 96 rounded down.
     constexpr int PictureFactor() const noexcept { return m_dpi / USER_DEFAULT_SCREEN_DPI; }
 

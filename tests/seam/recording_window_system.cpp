@@ -94,14 +94,20 @@ std::unique_ptr<TControlPeer> window_system::create_image_peer(TImage& image, TF
     return std::make_unique<recording::ControlPeer>(image);
 }
 
-void window_system::wait_for_events()
+bool window_system::wait_for_events()
 {
     recording::Log& log = recording::log();
-    if (log.events.empty())
+    if (log.events.empty()) {
+        if (log.quit_when_done) {
+            log.calls.emplace_back("quit");
+            return false;
+        }
         throw std::logic_error("the event loop waits for more than the test delivers");
+    }
     const std::function<void()> event = std::move(log.events.front());
     log.events.pop_front();
     event();
+    return true;
 }
 
 void window_system::wake() noexcept

@@ -25,8 +25,11 @@ struct Log {
     std::vector<Dialog> fatal_errors;
     // What the next error dialog answers.
     TErrorChoice choice = TErrorChoice::Continue;
-    // What each wait for events delivers, one a wait; a wait with none left raises.
+    // What each wait for events delivers, one a wait, as a backend delivers
+    // them: through window_events. A wait with none left raises, or with
+    // quit_when_done ends the run, as a quit message does.
     std::deque<std::function<void()>> events;
+    bool quit_when_done = false;
     // The icons the last form peer was made with.
     std::size_t icons = 0;
 };

@@ -121,6 +121,3 @@ const TExecutableResource* find_executable_resource(std::string_view type, std::
     entry.resource = { entry.type, entry.name, { &entry.bytes, 1 } };
     return &entry.resource;
 }
-
-// The resource section's pages are the system's to page; nothing to tell it.
-void release_executable_resource_pages(std::string_view) noexcept {}
