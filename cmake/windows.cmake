@@ -4,8 +4,8 @@
 
 # libjpeg-turbo, the version the Linux build links, fetched and built by the
 # build, once per build tree and version (a few minutes); each step's output is
-# in libjpeg-turbo/log/. The version is in the steps' commands, so that a new
-# one fetches and builds again.
+# in libjpeg-turbo/log/. The fetch depends on a file that holds the version, so
+# that a new one fetches and builds again.
 include(ExternalProject)
 execute_process(COMMAND dpkg-query -W "-f=\${source:Version}" libjpeg62-turbo-dev
   OUTPUT_VARIABLE libjpeg_version RESULT_VARIABLE status ERROR_QUIET)
@@ -21,6 +21,8 @@ ExternalProject_Add(libjpeg_turbo PREFIX "${libjpeg}" STAMP_DIR "${libjpeg}/stam
   BUILD_BYPRODUCTS "${libjpeg}/install/lib/libjpeg.a"
   INSTALL_COMMAND ""
   LOG_DOWNLOAD ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
+file(CONFIGURE OUTPUT "${libjpeg}/version" CONTENT "${libjpeg_version}\n")
+ExternalProject_Add_StepDependencies(libjpeg_turbo download "${libjpeg}/version")
 # The library as find_package would give it, once it is built: every target
 # that links it waits for it, and its headers' folder exists already, as an
 # imported target's must.
