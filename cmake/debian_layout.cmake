@@ -12,10 +12,7 @@ foreach(file "${doc}/LICENSE" "${doc}/NEWS.md" "${stage}/share/man/man1/resource
 endforeach()
 
 function(compress source target)
-  execute_process(COMMAND gzip -9 -n -c "${source}" OUTPUT_FILE "${target}" RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "gzip could not compress ${source}")
-  endif()
+  execute_process(COMMAND gzip -9 -n -c "${source}" OUTPUT_FILE "${target}" COMMAND_ERROR_IS_FATAL ANY)
   file(REMOVE "${source}")
 endfunction()
 
@@ -55,10 +52,7 @@ set(entry "")
 function(close_entry)
   if(version)
     execute_process(COMMAND date -u -R -d "${date}" OUTPUT_VARIABLE signed OUTPUT_STRIP_TRAILING_WHITESPACE
-      RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-      message(FATAL_ERROR "date cannot read the release date ${date}")
-    endif()
+      COMMAND_ERROR_IS_FATAL ANY)
     string(APPEND changelog
       "${CPACK_PACKAGE_NAME} (${version}) unstable; urgency=medium\n\n${entry}\n -- ${CPACK_PACKAGE_CONTACT}  ${signed}\n\n")
     set(changelog "${changelog}" PARENT_SCOPE)
@@ -106,10 +100,7 @@ file(WRITE "${stage}/share/lintian/overrides/${CPACK_PACKAGE_NAME}" "${overrides
 # the compilers' .comment and .note sections.
 foreach(elf "${stage}/bin/resource" "${stage}/${CPACK_RESOURCE_MODULE}")
   execute_process(COMMAND "${CPACK_RESOURCE_OBJCOPY}" --remove-section=.comment --remove-section=.note "${elf}"
-    RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "objcopy could not strip ${elf}")
-  endif()
+    COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 
 # The same package whatever the builder's umask and clock: every mode set
@@ -131,7 +122,4 @@ foreach(entry "${CPACK_TEMPORARY_DIRECTORY}" ${entries})
   file(CHMOD "${entry}" PERMISSIONS ${mode})
 endforeach()
 execute_process(COMMAND find "${CPACK_TEMPORARY_DIRECTORY}" -exec touch --no-dereference "--date=@${epoch}" {} +
-  RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "could not set the staged files' times")
-endif()
+  COMMAND_ERROR_IS_FATAL ANY)

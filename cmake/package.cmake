@@ -1,7 +1,6 @@
 # What a distribution ships beside the program (the licence, the release notes,
 # the manual page and the AppStream metadata), and the Debian package that
 # `make package` builds from the install rules.
-include(GNUInstallDirs)
 include("${CMAKE_CURRENT_LIST_DIR}/metainfo.cmake")
 
 set(news "${PROJECT_SOURCE_DIR}/NEWS.md")
@@ -32,11 +31,6 @@ set(RESOURCE_MODULE_PATH "@RESOURCE_MODULE_PATH@")
 configure_file("${manual_template}" "${CMAKE_CURRENT_BINARY_DIR}/resource.1" @ONLY)
 
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${news}" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
-# The manual page, the metadata software centres read and the Debian package
-# are for Unix desktops.
-if(WIN32)
-  return()
-endif()
 install(CODE "set(RESOURCE_MANUAL_PAGE [[${CMAKE_CURRENT_BINARY_DIR}/resource.1]])
   set(RESOURCE_MODULE [[${RESOURCE_MODULE_DIR}/accessibility.so]])
   set(RESOURCE_MANUAL_DIR [[${CMAKE_INSTALL_MANDIR}/man1]])
@@ -68,12 +62,8 @@ Screen readers see the window through a module loaded only when the
 session asks for accessibility; the libraries it needs are recommended.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(RESOURCE_SHLIBDEPS_DIR "${CMAKE_BINARY_DIR}/debian-shlibdeps")
-set(module_file "")
-if(TARGET resource_accessibility)
-  set(module_file "$<TARGET_FILE:resource_accessibility>")
-endif()
 file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/debian_package_files.cmake" CONTENT
-  "set(RESOURCE_PROGRAM_FILE \"$<TARGET_FILE:resource>\")\nset(RESOURCE_MODULE_FILE \"${module_file}\")\n")
+  "set(RESOURCE_PROGRAM_FILE \"$<TARGET_FILE:resource>\")\nset(RESOURCE_MODULE_FILE \"$<TARGET_FILE:resource_accessibility>\")\n")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/debian_dependencies.cmake.in" "${CMAKE_BINARY_DIR}/debian_dependencies.cmake" @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/debian_dependencies.cmake")
 set(CPACK_RESOURCE_NEWS_FILE "${news}")

@@ -2,24 +2,36 @@
 # the target from Debian's source package, GoogleTest from its source, and a
 # static link, so that an executable imports only Windows' own DLLs.
 
-# libjpeg-turbo is fetched and built once per build tree, when CMake first runs
-# (a few minutes); later runs find it built.
-set(RESOURCE_LIBJPEG_DIR "${CMAKE_BINARY_DIR}/libjpeg-turbo")
-message(STATUS "libjpeg-turbo for Windows in ${RESOURCE_LIBJPEG_DIR}")
-execute_process(
-  COMMAND "${PROJECT_SOURCE_DIR}/scripts/build-libjpeg-turbo" "${CMAKE_TOOLCHAIN_FILE}" "${RESOURCE_LIBJPEG_DIR}"
-  OUTPUT_FILE "${RESOURCE_LIBJPEG_DIR}.log"
-  ERROR_FILE "${RESOURCE_LIBJPEG_DIR}.log"
-  RESULT_VARIABLE libjpeg_result)
-if(NOT libjpeg_result EQUAL 0)
-  file(READ "${RESOURCE_LIBJPEG_DIR}.log" libjpeg_log)
-  message(FATAL_ERROR "${libjpeg_log}\nlibjpeg-turbo for Windows did not build (log: ${RESOURCE_LIBJPEG_DIR}.log)")
+# libjpeg-turbo, the version the Linux build links, fetched and built by the
+# build, once per build tree and version (a few minutes); each step's output is
+# in libjpeg-turbo/log/. The fetch depends on a file that holds the version, so
+# that a new one fetches and builds again.
+include(ExternalProject)
+execute_process(COMMAND dpkg-query -W "-f=\${source:Version}" libjpeg62-turbo-dev
+  OUTPUT_VARIABLE libjpeg_version RESULT_VARIABLE status ERROR_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "libjpeg62-turbo-dev is not installed (scripts/install-deps windows installs it)")
 endif()
-if(EXISTS "${RESOURCE_LIBJPEG_DIR}/install/source")
-  file(STRINGS "${RESOURCE_LIBJPEG_DIR}/install/source" libjpeg_source LIMIT_COUNT 1)
-  message(STATUS "libjpeg-turbo for Windows: Debian's source ${libjpeg_source}")
-endif()
-list(APPEND CMAKE_FIND_ROOT_PATH "${RESOURCE_LIBJPEG_DIR}/install")
+set(libjpeg "${CMAKE_BINARY_DIR}/libjpeg-turbo")
+set(libjpeg_script "${PROJECT_SOURCE_DIR}/scripts/build-libjpeg-turbo")
+ExternalProject_Add(libjpeg_turbo PREFIX "${libjpeg}" STAMP_DIR "${libjpeg}/stamp" LOG_DIR "${libjpeg}/log"
+  DOWNLOAD_COMMAND "${libjpeg_script}" fetch "${libjpeg}" "${libjpeg_version}"
+  CONFIGURE_COMMAND ""
+  BUILD_COMMAND "${libjpeg_script}" build "${libjpeg}" "${libjpeg_version}" "${CMAKE_TOOLCHAIN_FILE}"
+  BUILD_BYPRODUCTS "${libjpeg}/install/lib/libjpeg.a"
+  INSTALL_COMMAND ""
+  LOG_DOWNLOAD ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
+file(CONFIGURE OUTPUT "${libjpeg}/version" CONTENT "${libjpeg_version}\n")
+ExternalProject_Add_StepDependencies(libjpeg_turbo download "${libjpeg}/version")
+# The library as find_package would give it, once it is built: every target
+# that links it waits for it, and its headers' folder exists already, as an
+# imported target's must.
+file(MAKE_DIRECTORY "${libjpeg}/install/include")
+add_library(JPEG::JPEG STATIC IMPORTED GLOBAL)
+set_target_properties(JPEG::JPEG PROPERTIES
+  IMPORTED_LOCATION "${libjpeg}/install/lib/libjpeg.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${libjpeg}/install/include")
+add_dependencies(JPEG::JPEG libjpeg_turbo)
 
 add_link_options(-static -static-libgcc -static-libstdc++)
 
@@ -34,6 +46,11 @@ if(RESOURCE_TESTS)
 endif()
 
 enable_language(RC)
+
+# What the sources that call the Win32 API are built with: the wide API, no
+# min/max macros, and nothing older than Vista, the oldest system the manifest
+# names.
+set(RESOURCE_WIN32_DEFINITIONS UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0600)
 
 # The executables' version resource (resources/resource.rc) from the project's
 # one version and the copyright line of LICENSE, in a header every resource
@@ -107,23 +124,3 @@ function(windows_resources target rc)
   set_property(SOURCE "${rc}" TARGET_DIRECTORY ${target} APPEND PROPERTY INCLUDE_DIRECTORIES ${dirs})
   set_property(SOURCE "${rc}" TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS ${ARG_DEPENDS} "${RESOURCE_VERSION_HEADER}")
 endfunction()
-
-# windows_test(<target>)
-#
-# Runs a GoogleTest executable as one test, under CMAKE_CROSSCOMPILING_EMULATOR
-# (the x64 tree's wine-run) in the run's private prefix, the fixture
-# wine_prefix (tests/CMakeLists.txt). One test per executable, not one per
-# case: discovering the cases would run the executable under Wine while it is
-# built, before any prefix exists. Without an emulator (the i686 tree, which
-# this machine cannot run) the executable is built, not run.
-function(windows_test target)
-  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-    return()
-  endif()
-  add_test(NAME ${target} COMMAND ${target})
-  set_tests_properties(${target} PROPERTIES
-    LABELS unit
-    FIXTURES_REQUIRED wine_prefix
-    ENVIRONMENT "WINEPREFIX=${RESOURCE_WINE_PREFIX}")
-endfunction()
-set(RESOURCE_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")

@@ -1,5 +1,4 @@
 # The program, its desktop entry and its icons, laid out for a desktop.
-include(GNUInstallDirs)
 
 install(TARGETS resource RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(TARGETS resource_accessibility LIBRARY DESTINATION "${RESOURCE_MODULE_DIR}")

@@ -45,3 +45,26 @@ function(compile_form target)
     set(${ARG_OUTPUT_VARIABLE} "${stream}" PARENT_SCOPE)
   endif()
 endfunction()
+
+# program_resources(<target> FORM <file.form> NAME <identifier> [RC <file.rc>])
+#
+# The stored form and the program's icon where the system's build of the
+# program reads them: on Windows in the executable's resource section, from
+# <file.rc> (resources/resource.rc if none is given) with the manifest; on
+# Linux compiled in, with the program's table of them.
+function(program_resources target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FORM;NAME;RC" "")
+  if(NOT WIN32)
+    target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src/executable_resources.cpp")
+    compile_form(${target} FORM "${arg_FORM}" NAME ${arg_NAME})
+    embed_main_icon(${target})
+    return()
+  endif()
+  if(NOT arg_RC)
+    set(arg_RC "${PROJECT_SOURCE_DIR}/resources/resource.rc")
+  endif()
+  compile_form_stream(${target} FORM "${arg_FORM}" NAME ${arg_NAME} OUTPUT_VARIABLE form)
+  # The icon as the program's own build gives it, listed first so that windres finds it.
+  unpack_main_icon(${target} icon)
+  windows_resources(${target} "${arg_RC}" DEPENDS "${icon}" "${form}" "${PROJECT_SOURCE_DIR}/resources/resource.manifest")
+endfunction()

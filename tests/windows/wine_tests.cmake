@@ -1,18 +1,27 @@
 # What the tests that run Windows programs under Wine share.
 include_guard(GLOBAL)
 
-# wine_prefix_fixture(<stem> <prefix> <fixture> LABELS <label>... [IN <launcher>...])
+# wine_prefix_fixture(<stem> <prefix> <fixture> LABELS <label>... [SERVER <test>] [IN <launcher>...])
 #
 # The tests <stem>Create and <stem>Remove: the Wine prefix <prefix> made before
 # the tests that require <fixture> and removed after them, each step through
-# <launcher> where one is given.
+# <launcher> where one is given. With SERVER, the test <test> starts the
+# prefix's server after it is made, kept running from test to test: each test
+# has an X server of its own, and Wine started cold for each took about three
+# times as long to show the window. Removing the prefix stops it. The server
+# leaves for the background, where it must not hold the test's output open.
 function(wine_prefix_fixture stem prefix fixture)
-  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "LABELS;IN")
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "SERVER" "LABELS;IN")
   set(script "${PROJECT_SOURCE_DIR}/tests/windows/wine-prefix")
   add_test(NAME ${stem}Create COMMAND ${arg_IN} "${script}" create "${prefix}")
   add_test(NAME ${stem}Remove COMMAND ${arg_IN} "${script}" remove "${prefix}")
   set_tests_properties(${stem}Create PROPERTIES FIXTURES_SETUP ${fixture} LABELS "${arg_LABELS}")
   set_tests_properties(${stem}Remove PROPERTIES FIXTURES_CLEANUP ${fixture} LABELS "${arg_LABELS}")
+  if(arg_SERVER)
+    add_test(NAME ${arg_SERVER} COMMAND ${arg_IN} sh -c "exec \"$0\" -p </dev/null >/dev/null 2>&1" "${WINESERVER64_PROGRAM}")
+    set_tests_properties(${arg_SERVER} PROPERTIES FIXTURES_SETUP ${fixture} DEPENDS ${stem}Create
+      ENVIRONMENT "WINEPREFIX=${prefix}" LABELS "${arg_LABELS}")
+  endif()
 endfunction()
 
 # wine_test_program(<target> RUN <wine-run> PREFIX <prefix> PATIENCE <seconds>
