@@ -9,11 +9,11 @@
 
 #include "accessibility/accessible.h"
 #include "hints_icon.h"
+#include "platform/form.h"
 #include "platform/window_system.h"
 #include "scale.h"
 #include "warm_up.h"
 
-class TForm;
 struct TIconImage;
 
 namespace fltk {
@@ -23,7 +23,8 @@ namespace fltk {
 // under the window's background.
 class FormWindow : public Fl_Double_Window, public accessibility::Accessible {
 public:
-    FormWindow(TForm& form, std::span<const TIconImage> icons, ScreenBox box);
+    // A window at `box`, or, `placed_by_system`, where the window manager puts it.
+    FormWindow(TForm& form, std::span<const TIconImage> icons, ScreenBox box, const TFormFrame& frame, bool placed_by_system);
 
     ~FormWindow() override;
     FormWindow(const FormWindow&) = delete;
@@ -32,6 +33,10 @@ public:
     // Whether the keyboard's input goes to this window, as the X server says;
     // FLTK's own focus may point into a window that does not have it.
     bool has_input_focus() const noexcept { return m_input_focus; }
+
+    // Holds the frame's size range and hints again after a resize, which FLTK
+    // would take for a fixed size of a window with no resizable child.
+    void keep_frame();
 
     int handle(int event) override;
     void flush() override;
@@ -52,6 +57,7 @@ private:
     static int track_input_focus(void* event, void* data);
 
     TForm& m_form;
+    TFormFrame m_frame;
     std::span<const TIconImage> m_icons; // sent once the window is first painted
     unsigned long m_icon_sent_to = 0;    // the X window that has them: showing again makes another
     HintsIcon m_hints_icon;              // kept while that window may show it
@@ -69,12 +75,20 @@ public:
     void Hide() override;
 
     FormWindow& Window() noexcept { return *m_window; }
+    const FormWindow& Window() const noexcept { return *m_window; }
     // The display's factor, fixed for the form's life: its controls share it.
     int Scale() const noexcept { return m_scale; }
 
 private:
+    static ScreenBox placed_box(const TForm& form, int scale);
+
     TForm& m_form;
     int m_scale;
+    TPlacement m_placement;
+    // The form's Left and Top when the window was placed: while they stay, a
+    // window placed by its Position, not at them, keeps its place.
+    int m_placed_left;
+    int m_placed_top;
     std::unique_ptr<FormWindow> m_window;
 };
 
