@@ -43,6 +43,7 @@ CreationState& creation_state()
 void set_atoms(Display* display, Window window, const char* property, const std::vector<const char*>& names)
 {
     std::vector<Atom> atoms;
+    atoms.reserve(names.size());
     for (const char* name : names)
         atoms.push_back(XInternAtom(display, name, False));
     XChangeProperty(display, window, XInternAtom(display, property, False), XA_ATOM, 32, PropModeReplace,
