@@ -11,7 +11,7 @@ public:
     // Runs OnClick as a press does.
     void Click();
 
-    int TabOrder() const noexcept { return m_tab_order; }
+    int TabOrder() const noexcept override { return m_tab_order; }
     void SetTabOrder(int tab_order) noexcept { m_tab_order = tab_order; }
     // A default button would press on Enter anywhere in its form, a cancel button on Escape.
     bool Default() const noexcept { return m_default; }

@@ -56,6 +56,9 @@ public:
 
     // Whether the control takes the keyboard focus.
     virtual bool CanFocus() const noexcept { return false; }
+    // Its place in the order Tab visits the form's controls; negative for none
+    // of its own, as a control that takes no focus has.
+    virtual int TabOrder() const noexcept { return -1; }
 
     virtual void CreatePeer(TFormPeer& parent) = 0;
     void DestroyPeer() noexcept { m_peer.reset(); }

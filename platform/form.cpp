@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <utility>
 
 #include "button.h"
 #include "exception.h"
@@ -29,6 +31,65 @@ TFormOwner* owner_of(const TForm& form)
     return dynamic_cast<TFormOwner*>(form.Owner());
 }
 
+}
+
+TFormFrame form_frame(TFormBorderStyle style, TBorderIcons icons) noexcept
+{
+    TFormFrame frame;
+    frame.system_menu = (icons & biSystemMenu) != 0;
+    frame.minimize_box = frame.system_menu && (icons & biMinimize) != 0;
+    frame.maximize_box = frame.system_menu && (icons & biMaximize) != 0;
+    switch (style) {
+    case TFormBorderStyle::bsNone:
+        return { .caption = false, .sizeable = false, .system_menu = false, .minimize_box = false, .maximize_box = false };
+    case TFormBorderStyle::bsSingle:
+        frame.sizeable = false;
+        break;
+    case TFormBorderStyle::bsSizeable:
+        break;
+    case TFormBorderStyle::bsDialog:
+        frame.sizeable = false;
+        frame.dialog = true;
+        frame.minimize_box = frame.maximize_box = false;
+        frame.help_box = frame.system_menu && (icons & biHelp) != 0;
+        break;
+    case TFormBorderStyle::bsToolWindow:
+    case TFormBorderStyle::bsSizeToolWin:
+        frame.sizeable = style == TFormBorderStyle::bsSizeToolWin;
+        frame.tool_window = true;
+        frame.minimize_box = frame.maximize_box = false;
+        break;
+    }
+    return frame;
+}
+
+TFormPlacement form_placement(const TForm& form) noexcept
+{
+    const auto centred_on = [&form](const TComponent* other) -> TFormPlacement {
+        const auto* over = dynamic_cast<const TForm*>(other);
+        if (over && over != &form && over->Visible())
+            return { TPlacement::CentredOnForm, over };
+        return { TPlacement::CentredOnScreen };
+    };
+    switch (form.Position()) {
+    case TPosition::poDesigned:
+    case TPosition::poDefaultSizeOnly:
+        break;
+    case TPosition::poDefault:
+    case TPosition::poDefaultPosOnly:
+        return { TPlacement::System };
+    case TPosition::poScreenCenter:
+        return { TPlacement::CentredOnScreen };
+    case TPosition::poDesktopCenter:
+        return { TPlacement::CentredOnWorkArea };
+    case TPosition::poMainFormCenter:
+        if (const TFormOwner* owner = owner_of(form))
+            return centred_on(owner->MainForm());
+        return { TPlacement::CentredOnScreen };
+    case TPosition::poOwnerFormCenter:
+        return centred_on(form.Owner());
+    }
+    return { TPlacement::Stored };
 }
 
 struct TFormProperties {
@@ -62,6 +123,17 @@ void TForm::InsertControl(std::unique_ptr<TControl> control)
     m_controls.push_back(&InsertComponent(std::move(control)));
 }
 
+std::vector<TControl*> TForm::TabOrderList() const
+{
+    std::vector<TControl*> list;
+    std::ranges::copy_if(m_controls, std::back_inserter(list), [](const TControl* control) { return control->CanFocus(); });
+    std::ranges::stable_sort(list, {}, [](const TControl* control) {
+        const int order = control->TabOrder();
+        return std::pair { order < 0, order };
+    });
+    return list;
+}
+
 void TForm::Show()
 {
     if (m_peer)
@@ -74,12 +146,14 @@ void TForm::Show()
     std::unique_ptr<TFormPeer> window = window_system::create_form_peer(*this, owner ? owner->Icon() : no_icon);
     TFormPeer& shown = *window;
     m_peer = std::move(window);
+    // The controls that take no focus keep their places among the others.
+    const std::vector<TControl*> tab_order = TabOrderList();
+    auto next_in_tab_order = tab_order.begin();
     for (TControl* control : m_controls)
-        control->CreatePeer(shown);
+        (control->CanFocus() ? *next_in_tab_order++ : control)->CreatePeer(shown);
     shown.Show();
-    const auto focusable = std::ranges::find_if(m_controls, [](const TControl* control) { return control->CanFocus(); });
-    if (focusable != m_controls.end())
-        (*focusable)->Peer()->SetFocus();
+    if (!tab_order.empty())
+        tab_order.front()->Peer()->SetFocus();
 }
 
 void TForm::Hide()

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "control.h"
 
@@ -121,6 +122,46 @@ protected:
     TFormOwner& operator=(const TFormOwner&) = default;
 };
 
+// What BorderStyle and BorderIcons make of the window's frame, for each backend
+// to draw with its window system's means, so that a style means one frame on
+// every system. The boxes need the system menu, as on Windows; the help box
+// is a dialog's alone.
+struct TFormFrame {
+    bool caption = true;  // a title bar, with the frame around it
+    bool sizeable = true; // the user may resize the window
+    bool system_menu = true;
+    bool minimize_box = true;
+    bool maximize_box = true;
+    bool help_box = false;
+    bool tool_window = false; // a palette's small title bar, kept off the taskbar
+    bool dialog = false;      // a dialog's frame
+
+    friend bool operator==(const TFormFrame&, const TFormFrame&) = default;
+};
+
+TFormFrame form_frame(TFormBorderStyle style, TBorderIcons icons) noexcept;
+
+// Where a window is placed as it is made, as Position says.
+enum class TPlacement {
+    Stored,            // at the form's Left and Top
+    System,            // where the window system puts a new window
+    CentredOnScreen,   // on the screen it would stand on
+    CentredOnWorkArea, // on that screen's work area, the part panels leave
+    CentredOnForm,     // on another form's window
+};
+
+struct TFormPlacement {
+    TPlacement placement = TPlacement::Stored;
+    const TForm* over = nullptr; // the shown form it is centred on, for TPlacement::CentredOnForm
+
+    friend bool operator==(const TFormPlacement&, const TFormPlacement&) = default;
+};
+
+// The main or owner form to centre on must be shown and not the form itself;
+// else the form is centred on the screen. poDefaultSizeOnly keeps the stored
+// place and, as the controls have fixed places, the stored size too.
+TFormPlacement form_placement(const TForm& form) noexcept;
+
 // When true, a form of a class derived from TForm cannot be made without a stored description.
 inline bool RequireDerivedFormResource = false;
 
@@ -138,17 +179,31 @@ public:
     void SetClientHeight(int height) { SetHeight(height); }
 
     const std::string& LibVersion() const noexcept { return m_lib_version; }
+
+    // How the window is placed, framed and shown: read as its window is made,
+    // so a change reaches a shown form at its next Show.
     TPosition Position() const noexcept { return m_position; }
+    void SetPosition(TPosition position) noexcept { m_position = position; }
     TFormBorderStyle BorderStyle() const noexcept { return m_border_style; }
+    void SetBorderStyle(TFormBorderStyle style) noexcept { m_border_style = style; }
     TBorderIcons BorderIcons() const noexcept { return m_border_icons; }
+    void SetBorderIcons(TBorderIcons icons) noexcept { m_border_icons = icons; }
     TWindowState WindowState() const noexcept { return m_window_state; }
+    void SetWindowState(TWindowState state) noexcept { m_window_state = state; }
 
     // The controls on the form, in creation order.
     std::span<TControl* const> Controls() const noexcept { return m_controls; }
     void InsertControl(std::unique_ptr<TControl> control);
+    // The controls that take the focus, in the order Tab visits them: by
+    // TabOrder, those of equal order and those with none (after the rest) in
+    // creation order.
+    std::vector<TControl*> TabOrderList() const;
 
     // Makes the window and the peers of its controls, and gives the focus to the
-    // first control that takes it; they live until Hide.
+    // first control in tab order; they live until Hide. The peers of the
+    // controls that take the focus are made in tab order, so that each window
+    // system's own order of the children, which its Tab key follows, is that
+    // order too.
     void Show();
     bool Visible() const noexcept { return m_peer != nullptr; }
     // Closing the main form of the application that owns it terminates that

@@ -15,7 +15,6 @@ using TNotifyEvent = std::function<void(TObject& sender)>;
 
 enum class TProgressStage {
     psStarting,
-    psRunning,
     psEnding
 };
 

@@ -1,5 +1,6 @@
 #include "form_peer.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,6 +14,7 @@
 #include "platform/resources/executable_resources.h"
 #include "platform/window_events.h"
 #include "startup_notification.h"
+#include "window_frame.h"
 #include "wm_ping.h"
 
 namespace fltk {
@@ -39,19 +41,26 @@ int end_when_destroyed(void* event, void*)
 
 }
 
-FormWindow::FormWindow(TForm& form, std::span<const TIconImage> icons, ScreenBox box, int scale)
+FormWindow::FormWindow(TForm& form, std::span<const TIconImage> icons, ScreenBox box, int scale,
+    const TFormFrame& frame, bool placed_by_system)
     : Fl_Double_Window(box.x, box.y, box.w, box.h)
     , m_form(form)
     , m_scale(scale)
+    , m_frame(frame)
     , m_first_paint(icons)
 {
     end();
     copy_label(form.Caption().c_str());
     xclass("resource");
     // No resizable child: FLTK moves no control, while the user may still
-    // resize the window; the layer places the controls by their anchors.
+    // resize a sizeable window; the layer places the controls by their anchors.
     resizable(nullptr);
-    size_range(1, 1, 0, 0);
+    keep_frame();
+    if (!frame.caption)
+        clear_border();
+    // No position in the hints: the window manager chooses one.
+    if (placed_by_system)
+        force_position(0);
     callback(close_requested, this);
     static const bool tracking = (Fl::add_system_handler(track_input_focus, nullptr),
         Fl::add_system_handler(end_when_destroyed, nullptr), true);
@@ -100,12 +109,27 @@ FormWindow::~FormWindow()
     accessibility::forget(*this);
 }
 
+void FormWindow::keep_frame()
+{
+    // A fixed frame's size range is its size alone (WM_NORMAL_HINTS with
+    // min = max), which is how X says that it is not resizable.
+    if (m_frame.sizeable)
+        size_range(1, 1, 0, 0);
+    else
+        size_range(w(), h(), w(), h());
+    set_frame_hints(*this, m_frame);
+}
+
+// Iconize() shows a window that is not yet shown through this too.
 void FormWindow::show()
 {
     {
         const StartupIdOnCreation startup_id(*this);
+        const FramePropertiesOnCreation frame_properties(
+            *this, m_frame, m_form.WindowState() == TWindowState::wsMaximized);
         Fl_Double_Window::show();
     }
+    set_frame_hints(*this, m_frame);
     accessibility::frame_shown(*this);
 }
 
@@ -159,7 +183,9 @@ std::string FormWindow::id() const
 
 unsigned FormWindow::states() const
 {
-    unsigned states = accessibility::k_enabled | accessibility::k_resizable;
+    unsigned states = accessibility::k_enabled;
+    if (m_frame.sizeable)
+        states |= accessibility::k_resizable;
     if (visible())
         states |= accessibility::k_visible | accessibility::k_showing;
     if (m_input_focus)
@@ -199,15 +225,65 @@ void FormWindow::close_requested(Fl_Widget*, void* data)
 FormPeer::FormPeer(TForm& form, std::span<const TIconImage> icons)
     : m_form(form)
     , m_scale(scale_factor())
-    , m_window(std::make_unique<FormWindow>(form, icons, screen_box(form.BoundsRect(), m_scale), m_scale))
+    , m_placement(form_placement(form).placement)
+    , m_placed_left(form.Left())
+    , m_placed_top(form.Top())
+    , m_window(std::make_unique<FormWindow>(form, icons, placed_box(form, m_scale), m_scale,
+          form_frame(form.BorderStyle(), form.BorderIcons()), m_placement == TPlacement::System))
 {
+}
+
+// The form's box on the screen, moved to the centre of what Position names;
+// the window manager's frame is not known before it frames the window, so it
+// is the client area that is centred.
+ScreenBox FormPeer::placed_box(const TForm& form, int scale)
+{
+    ScreenBox box = screen_box(form.BoundsRect(), scale);
+    const TFormPlacement placement = form_placement(form);
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    switch (placement.placement) {
+    case TPlacement::Stored:
+    case TPlacement::System:
+        return box;
+    case TPlacement::CentredOnScreen:
+        Fl::screen_xywh(x, y, w, h, box.x, box.y);
+        break;
+    case TPlacement::CentredOnWorkArea:
+        Fl::screen_work_area(x, y, w, h, box.x, box.y);
+        break;
+    case TPlacement::CentredOnForm: {
+        const Fl_Window& over = static_cast<const FormPeer&>(*placement.over->Peer()).Window();
+        x = over.x();
+        y = over.y();
+        w = over.w();
+        h = over.h();
+        break;
+    }
+    }
+    const auto centred = [](int start, int length, int size) {
+        return static_cast<int>(std::int64_t { start } + (std::int64_t { length } - size) / 2);
+    };
+    box.x = centred(x, w, box.w);
+    box.y = centred(y, h, box.h);
+    return box;
 }
 
 void FormPeer::Update()
 {
     m_window->copy_label(m_form.Caption().c_str());
-    const ScreenBox box = screen_box(m_form.BoundsRect(), m_scale);
+    ScreenBox box = screen_box(m_form.BoundsRect(), m_scale);
+    const bool moved = m_form.Left() != m_placed_left || m_form.Top() != m_placed_top;
+    if (m_placement != TPlacement::Stored && !moved) {
+        box.x = m_window->x();
+        box.y = m_window->y();
+    }
+    m_placed_left = m_form.Left();
+    m_placed_top = m_form.Top();
     m_window->resize(box.x, box.y, box.w, box.h);
+    m_window->keep_frame();
 }
 
 void FormPeer::Invalidate()
@@ -223,7 +299,11 @@ void FormPeer::SetFocus()
 
 void FormPeer::Show()
 {
-    m_window->show();
+    // Shown iconic, with WM_HINTS' initial state; maximised, with _NET_WM_STATE.
+    if (m_form.WindowState() == TWindowState::wsMinimized)
+        m_window->iconize();
+    else
+        m_window->show();
     advertise_wm_ping(*m_window);
 }
 

@@ -9,11 +9,11 @@
 
 #include "accessibility/accessible.h"
 #include "after_first_paint.h"
+#include "platform/form.h"
 #include "platform/window_system.h"
 #include "scale.h"
 #include "warm_up.h"
 
-class TForm;
 struct TIconImage;
 
 namespace fltk {
@@ -23,8 +23,10 @@ namespace fltk {
 // under the window's background.
 class FormWindow : public Fl_Double_Window, public accessibility::Accessible {
 public:
-    // `scale`: the display's factor, screen pixels a pixel of the layer's.
-    FormWindow(TForm& form, std::span<const TIconImage> icons, ScreenBox box, int scale);
+    // A window at `box`, or, `placed_by_system`, where the window manager puts
+    // it; `scale`: the display's factor, screen pixels a pixel of the layer's.
+    FormWindow(TForm& form, std::span<const TIconImage> icons, ScreenBox box, int scale, const TFormFrame& frame,
+        bool placed_by_system);
 
     ~FormWindow() override;
     FormWindow(const FormWindow&) = delete;
@@ -33,6 +35,10 @@ public:
     // Whether the keyboard's input goes to this window, as the X server says;
     // FLTK's own focus may point into a window that does not have it.
     bool has_input_focus() const noexcept { return m_input_focus; }
+
+    // Holds the frame's size range and hints again after a resize, which FLTK
+    // would take for a fixed size of a window with no resizable child.
+    void keep_frame();
 
     int handle(int event) override;
     void flush() override;
@@ -55,6 +61,7 @@ private:
 
     TForm& m_form;
     int m_scale;
+    TFormFrame m_frame;
     FirstPaint m_first_paint;
     bool m_input_focus = false;
 };
@@ -70,12 +77,20 @@ public:
     void Hide() override;
 
     FormWindow& Window() noexcept { return *m_window; }
+    const FormWindow& Window() const noexcept { return *m_window; }
     // The display's factor, fixed for the form's life: its controls share it.
     int Scale() const noexcept { return m_scale; }
 
 private:
+    static ScreenBox placed_box(const TForm& form, int scale);
+
     TForm& m_form;
     int m_scale;
+    TPlacement m_placement;
+    // The form's Left and Top when the window was placed: while they stay, a
+    // window placed by its Position, not at them, keeps its place.
+    int m_placed_left;
+    int m_placed_top;
     std::unique_ptr<FormWindow> m_window;
 };
 

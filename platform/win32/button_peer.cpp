@@ -48,6 +48,7 @@ public:
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(form.NextControlId())), instance(), nullptr));
         if (!m_window)
             throw_last_error("Cannot create the button");
+        stack_last(m_window.get());
         set_font();
         set_command_target(m_window.get(), this);
     }

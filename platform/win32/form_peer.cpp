@@ -17,9 +17,33 @@ namespace {
 
 constexpr wchar_t k_class_name[] = L"ResourceForm";
 constexpr wchar_t k_command_target[] = L"Resource.CommandTarget";
-// Sizeable, with the system menu and both boxes, as the form's border says by default.
-constexpr DWORD k_style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-constexpr DWORD k_extended_style = WS_EX_CONTROLPARENT;
+// The frame's styles: by default sizeable, with the system menu and both
+// boxes, WS_OVERLAPPEDWINDOW.
+DWORD window_style(const TFormFrame& frame) noexcept
+{
+    DWORD style = WS_CLIPCHILDREN | (frame.caption ? WS_CAPTION : WS_POPUP);
+    if (frame.sizeable)
+        style |= WS_THICKFRAME;
+    if (frame.system_menu)
+        style |= WS_SYSMENU;
+    if (frame.minimize_box)
+        style |= WS_MINIMIZEBOX;
+    if (frame.maximize_box)
+        style |= WS_MAXIMIZEBOX;
+    return style;
+}
+
+DWORD extended_window_style(const TFormFrame& frame) noexcept
+{
+    DWORD style = WS_EX_CONTROLPARENT;
+    if (frame.dialog)
+        style |= WS_EX_DLGMODALFRAME;
+    if (frame.help_box)
+        style |= WS_EX_CONTEXTHELP;
+    if (frame.tool_window)
+        style |= WS_EX_TOOLWINDOW;
+    return style;
+}
 // WM_DPICHANGED, which the headers declare only for newer systems than the
 // oldest this program starts on.
 constexpr UINT k_dpi_changed = 0x02E0;
@@ -39,6 +63,11 @@ void set_command_target(HWND child, CommandTarget* target) noexcept
         RemovePropW(child, k_command_target);
 }
 
+void stack_last(HWND child) noexcept
+{
+    SetWindowPos(child, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 void place_child(HWND child, const TRect& bounds, Scale scale) noexcept
 {
     const RECT rect = scale.Layout(bounds);
@@ -48,6 +77,11 @@ void place_child(HWND child, const TRect& bounds, Scale scale) noexcept
 FormPeer::FormPeer(TForm& form, const TIconGroup& icon)
     : m_form(form)
     , m_icon(icon)
+    , m_style(window_style(form_frame(form.BorderStyle(), form.BorderIcons())))
+    , m_extended_style(extended_window_style(form_frame(form.BorderStyle(), form.BorderIcons())))
+    , m_placement(form_placement(form).placement)
+    , m_placed_left(form.Left())
+    , m_placed_top(form.Top())
     , m_system_dpi(system_dpi())
     , m_scale(m_system_dpi)
 {
@@ -57,18 +91,33 @@ FormPeer::FormPeer(TForm& form, const TIconGroup& icon)
     const ClassIcons class_icons = make_class_icons(icon);
     register_window_class(k_class_name, window_procedure, class_icons.large, class_icons.small_icon);
     const RECT rect = frame(m_scale);
+    // Placed by the system, the window stands where the system puts a new one.
+    const bool by_system = m_placement == TPlacement::System;
     // The window procedure takes `this` from the creation parameters at
     // WM_NCCREATE, the first message, and keeps it in GWLP_USERDATA.
-    m_window.reset(CreateWindowExW(k_extended_style, k_class_name, widen(form.Caption()).c_str(), k_style, rect.left,
-        rect.top, rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, instance(), this));
+    m_window.reset(CreateWindowExW(m_extended_style, k_class_name, widen(form.Caption()).c_str(), m_style,
+        by_system ? CW_USEDEFAULT : rect.left, by_system ? CW_USEDEFAULT : rect.top, rect.right - rect.left,
+        rect.bottom - rect.top, nullptr, nullptr, instance(), this));
     if (!m_window)
         throw_last_error("Cannot create the window");
     // A window made on a monitor of another density than the system's has
     // that monitor's from the start; the controls are made after it.
-    if (const Scale made(window_dpi(Handle())); made != m_scale) {
-        rescale(made.Dpi(), frame(made));
-        return;
+    // The system's place is kept; a centred window is centred once its frame
+    // has its size at the window's scale.
+    const Scale made(window_dpi(Handle()));
+    const bool rescaled = made != m_scale;
+    if (rescaled) {
+        RECT made_frame = frame(made);
+        if (by_system) {
+            RECT window {};
+            GetWindowRect(Handle(), &window);
+            OffsetRect(&made_frame, window.left - made_frame.left, window.top - made_frame.top);
+        }
+        rescale(made.Dpi(), made_frame);
     }
+    place(form_placement(form));
+    if (rescaled)
+        return;
     // Otherwise the window stands as made; it needs its font, and icons of its
     // own unless its class has the application's.
     m_font = make_message_font(m_scale.Dpi(), m_system_dpi);
@@ -86,10 +135,41 @@ RECT FormPeer::frame(Scale scale) const
 {
     const TRect& bounds = m_form.BoundsRect();
     RECT rect { 0, 0, scale.Layout(bounds.Width()), scale.Layout(bounds.Height()) };
-    adjust_window_rect(rect, k_style, k_extended_style, scale.Dpi());
+    adjust_window_rect(rect, m_style, m_extended_style, scale.Dpi());
     const int left = scale.Layout(bounds.left);
     const int top = scale.Layout(bounds.top);
     return { left, top, left + rect.right - rect.left, top + rect.bottom - rect.top };
+}
+
+// Centres the window, frame and all, on what its Position names: the monitor
+// it stands on, that monitor's work area, or another form's window. Moved to a
+// monitor of another density, it is laid out again for it.
+void FormPeer::place(const TFormPlacement& placement)
+{
+    RECT area {};
+    switch (placement.placement) {
+    case TPlacement::Stored:
+    case TPlacement::System:
+        return;
+    case TPlacement::CentredOnScreen:
+    case TPlacement::CentredOnWorkArea: {
+        MONITORINFO monitor {};
+        monitor.cbSize = sizeof monitor;
+        if (!GetMonitorInfoW(MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST), &monitor))
+            return;
+        area = placement.placement == TPlacement::CentredOnScreen ? monitor.rcMonitor : monitor.rcWork;
+        break;
+    }
+    case TPlacement::CentredOnForm:
+        if (!GetWindowRect(static_cast<const FormPeer&>(*placement.over->Peer()).Handle(), &area))
+            return;
+        break;
+    }
+    RECT window {};
+    GetWindowRect(Handle(), &window);
+    const LONG left = area.left + ((area.right - area.left) - (window.right - window.left)) / 2;
+    const LONG top = area.top + ((area.bottom - area.top) - (window.bottom - window.top)) / 2;
+    SetWindowPos(Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The window at `dpi` in `frame`: its font and icons made for that density,
@@ -122,8 +202,12 @@ void FormPeer::Update()
 {
     SetWindowTextW(Handle(), widen(m_form.Caption()).c_str());
     const RECT rect = frame(m_scale);
+    const bool moved = m_form.Left() != m_placed_left || m_form.Top() != m_placed_top;
+    m_placed_left = m_form.Left();
+    m_placed_top = m_form.Top();
+    const UINT keep_place = m_placement != TPlacement::Stored && !moved ? SWP_NOMOVE : 0;
     SetWindowPos(Handle(), nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-        SWP_NOZORDER | SWP_NOACTIVATE);
+        SWP_NOZORDER | SWP_NOACTIVATE | keep_place);
 }
 
 void FormPeer::Invalidate()

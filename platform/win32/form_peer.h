@@ -1,12 +1,12 @@
 #pragma once
 
 #include "handles.h"
+#include "platform/form.h"
 #include "platform/geometry.h"
 #include "platform/window_system.h"
 #include "scale.h"
 #include "window_icon.h"
 
-class TForm;
 class TIconGroup;
 
 namespace win32 {
@@ -58,6 +58,7 @@ private:
     LRESULT default_button_id(HWND window) const;
     int layer_size(int pixels, int current) const noexcept;
     RECT frame(Scale scale) const;
+    void place(const TFormPlacement& placement);
     void rescale(int dpi, const RECT& frame);
     void set_icons(WindowIcons icons);
 
@@ -65,7 +66,14 @@ private:
 
     TForm& m_form;
     const TIconGroup& m_icon; // the application's, which outlives its forms
-    int m_system_dpi;         // the density the system's metrics are given at, fixed while the program runs
+    DWORD m_style;            // the frame's, as the border style and icons make it
+    DWORD m_extended_style;
+    TPlacement m_placement;
+    // The form's Left and Top when the window was placed: while they stay, a
+    // window placed by its Position, not at them, keeps its place.
+    int m_placed_left;
+    int m_placed_top;
+    int m_system_dpi; // the density the system's metrics are given at, fixed while the program runs
     Scale m_scale;
     UniqueFont m_font;
     WindowIcons m_icons; // outlives the window that shows them
@@ -77,6 +85,11 @@ private:
 // The control a child window stands for, or nullptr when it is not one of ours.
 CommandTarget* command_target(HWND child) noexcept;
 void set_command_target(HWND child, CommandTarget* target) noexcept;
+
+// Puts a child window made for a control after its siblings. The dialog
+// manager's Tab goes through the children in that order, and the layer makes
+// the controls that take the focus in tab order.
+void stack_last(HWND child) noexcept;
 
 // Moves a child window to the control's bounds; the area it leaves is painted
 // by its form's window.

@@ -25,6 +25,7 @@ public:
             rect.right - rect.left, rect.bottom - rect.top, form.Handle(), nullptr, instance(), this));
         if (!m_window)
             throw_last_error("Cannot create the image");
+        stack_last(m_window.get());
     }
     ImagePeer(const ImagePeer&) = delete;
     ImagePeer& operator=(const ImagePeer&) = delete;

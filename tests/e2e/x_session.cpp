@@ -343,6 +343,30 @@ std::vector<std::string> XSession::wm_state(WindowId window)
     return atom_names(window, "_NET_WM_STATE");
 }
 
+std::vector<std::string> XSession::window_type(WindowId window)
+{
+    return atom_names(window, "_NET_WM_WINDOW_TYPE");
+}
+
+std::optional<XSession::NormalHints> XSession::normal_hints(WindowId window)
+{
+    XSizeHints hints {};
+    long supplied = 0;
+    ErrorTrap trap(m_display);
+    const Status status = XGetWMNormalHints(m_display, window, &hints, &supplied);
+    if (trap.failed() || !status)
+        return std::nullopt;
+    return NormalHints { hints.flags, { hints.min_width, hints.min_height }, { hints.max_width, hints.max_height } };
+}
+
+std::vector<unsigned long> XSession::motif_hints(WindowId window)
+{
+    const std::optional<Property> property = read_property(window, "_MOTIF_WM_HINTS");
+    if (!property || property->format != 32)
+        return {};
+    return property->cardinals;
+}
+
 void XSession::set_x_resources(const std::string& resources)
 {
     set_root_text("RESOURCE_MANAGER", resources);

@@ -114,6 +114,19 @@ public:
     void press_keys(std::initializer_list<std::string_view> keysyms);
     void press_keys(std::span<const std::string_view> keysyms);
 
+    // WM_NORMAL_HINTS: what the window tells a window manager of its size
+    // range and place; nothing when it has none.
+    struct NormalHints {
+        long flags = 0; // PMinSize, PMaxSize, USPosition, ...
+        Size min;
+        Size max;
+    };
+    std::optional<NormalHints> normal_hints(WindowId window);
+    // _MOTIF_WM_HINTS as stored: flags, functions, decorations, ...; empty when there are none.
+    std::vector<unsigned long> motif_hints(WindowId window);
+    // The names of the atoms in _NET_WM_WINDOW_TYPE.
+    std::vector<std::string> window_type(WindowId window);
+
     // Sets _NET_WM_STATE to the named atoms (none: removes it), as a window
     // manager does when it maximises or restores a window.
     void set_wm_state(WindowId window, std::span<const std::string_view> states);

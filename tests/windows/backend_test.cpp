@@ -41,7 +41,10 @@ INSTANTIATE_TEST_SUITE_P(Suites, Win32Backend,
         SuiteCase { "ClassIconsAt150Percent", "ClassIcons.*", 144 }, SuiteCase { "ClassIconsAt200Percent", "ClassIcons.*", 192 },
         SuiteCase { "WindowStates", "States/WindowState.*", 96 }, SuiteCase { "ButtonCaptions", "Captions/ButtonCaption.*", 96 },
         SuiteCase { "LabelMargins", "LabelMargin.*", 96 }, SuiteCase { "LabelMarginsAt125Percent", "LabelMargin.*", 120 },
-        SuiteCase { "Anchors", "Anchors.*", 96 }, SuiteCase { "AnchorsAt125Percent", "Anchors.*", 120 }),
+        SuiteCase { "Anchors", "Anchors.*", 96 }, SuiteCase { "AnchorsAt125Percent", "Anchors.*", 120 },
+        SuiteCase { "WindowFrames", "Styles/WindowFrame.*", 96 },
+        SuiteCase { "WindowFramesAt150Percent", "Styles/WindowFrame.*", 144 },
+        SuiteCase { "CentredWindows", "Positions/CentredWindow.*", 96 }, SuiteCase { "FocusOrder", "FocusOrder.*", 96 }),
     LabelName());
 
 }
