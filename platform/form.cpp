@@ -44,7 +44,7 @@ TApplication& application_of(const TForm& form)
 }
 
 struct TFormProperties {
-    static constexpr TPublishedProperty<TForm> table[] = {
+    static constexpr TPublishedProperty<TForm> k_table[] = {
         { "ClientWidth", [](TForm& f, const TFormValue& v) { f.SetClientWidth(integer_value(v, "ClientWidth")); } },
         { "ClientHeight", [](TForm& f, const TFormValue& v) { f.SetClientHeight(integer_value(v, "ClientHeight")); } },
         { "LibVersion", [](TForm& f, const TFormValue& v) { f.m_lib_version = string_value(v, "LibVersion"); } },
@@ -144,6 +144,6 @@ void TForm::CreatePeer(TFormPeer&)
 
 bool TForm::SetPublishedProperty(std::string_view name, const TFormValue& value)
 {
-    return set_published_property<TForm>(*this, TFormProperties::table, name, value)
+    return set_published_property<TForm>(*this, TFormProperties::k_table, name, value)
         || TControl::SetPublishedProperty(name, value);
 }

@@ -10,7 +10,7 @@
 
 const TExecutableResource* find_executable_resource(std::string_view type, std::string_view name)
 {
-    for (const TExecutableResource& resource : executable_resources)
+    for (const TExecutableResource& resource : k_executable_resources)
         if (ascii_iequals(resource.type, type) && ascii_iequals(resource.name, name))
             return &resource;
     return nullptr;
@@ -20,7 +20,7 @@ void release_executable_resource_pages(std::string_view bytes) noexcept
 {
     const auto first = reinterpret_cast<std::uintptr_t>(bytes.data());
     const std::uintptr_t end = first + bytes.size();
-    for (const TExecutableResource& resource : executable_resources) {
+    for (const TExecutableResource& resource : k_executable_resources) {
         const std::string_view whole = resource.Bytes();
         const auto whole_first = reinterpret_cast<std::uintptr_t>(whole.data());
         if (first < whole_first || end > whole_first + whole.size())
