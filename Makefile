@@ -132,9 +132,10 @@ bench-windows: deps-test-windows
 	@cmake --build --preset bench -j $(JOBS) --target bench_startup bench_report
 	@bench/run-windows build-bench build-windows-x64
 
-# clang-tidy and clang-format over the project's sources, in a tree of its own.
+# clang-tidy through the builds of two trees of its own, Linux's (build-lint) and
+# the 64-bit Windows one (build-lint-windows), then clang-format over the sources.
 lint: deps-lint
-	@JOBS=$(JOBS) scripts/lint build-lint
+	@JOBS=$(JOBS) scripts/lint
 
 clean:
-	rm -rf build build-sanitize build-lint build-fuzz build-bench build-package build-windows-i686 build-windows-x64
+	rm -rf build build-sanitize build-lint build-lint-windows build-fuzz build-bench build-package build-windows-i686 build-windows-x64

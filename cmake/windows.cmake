@@ -43,6 +43,8 @@ if(RESOURCE_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
+  # The lint preset's clang-tidy checks our sources, not GoogleTest's.
+  set_target_properties(gtest gtest_main PROPERTIES CXX_CLANG_TIDY "")
 endif()
 
 enable_language(RC)

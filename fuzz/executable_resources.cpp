@@ -2,4 +2,4 @@
 // from the input, so nothing found in a table can mask a finding.
 #include "platform/resources/executable_resources.h"
 
-constinit const std::span<const TExecutableResource> executable_resources {};
+constinit const std::span<const TExecutableResource> k_executable_resources {};

@@ -93,7 +93,7 @@ TFormPlacement form_placement(const TForm& form) noexcept
 }
 
 struct TFormProperties {
-    static constexpr TPublishedProperty<TForm> table[] = {
+    static constexpr TPublishedProperty<TForm> k_table[] = {
         { "ClientWidth", [](TForm& f, const TFormValue& v) { f.SetClientWidth(integer_value(v, "ClientWidth")); } },
         { "ClientHeight", [](TForm& f, const TFormValue& v) { f.SetClientHeight(integer_value(v, "ClientHeight")); } },
         { "LibVersion", [](TForm& f, const TFormValue& v) { f.m_lib_version = string_value(v, "LibVersion"); } },
@@ -213,6 +213,6 @@ void TForm::CreatePeer(TFormPeer&)
 
 bool TForm::SetPublishedProperty(std::string_view name, const TFormValue& value)
 {
-    return set_published_property<TForm>(*this, TFormProperties::table, name, value)
+    return set_published_property<TForm>(*this, TFormProperties::k_table, name, value)
         || TControl::SetPublishedProperty(name, value);
 }

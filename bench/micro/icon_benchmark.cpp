@@ -51,7 +51,7 @@ void read_main_icon_benchmark(benchmark::State& state)
 
 }
 
-constinit const std::span<const TExecutableResource> executable_resources { k_resources };
+constinit const std::span<const TExecutableResource> k_executable_resources { k_resources };
 
 int main(int argc, char** argv)
 {

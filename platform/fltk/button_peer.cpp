@@ -49,7 +49,7 @@ public:
         return Fl_Button::handle(event);
     }
 
-    accessibility::Role role() const override { return accessibility::Role::PushButton; }
+    accessibility::Role role() const override { return accessibility::Role::push_button; }
     std::string name() const override { return m_button.Caption(); }
     std::string id() const override { return m_button.Name(); }
     unsigned states() const override

@@ -13,7 +13,7 @@ void release_executable_pages(std::string_view bytes) noexcept
 {
     const auto first = reinterpret_cast<std::uintptr_t>(bytes.data());
     const std::uintptr_t end = first + bytes.size();
-    for (const TExecutableResource& resource : executable_resources) {
+    for (const TExecutableResource& resource : k_executable_resources) {
         const std::string_view whole = resource.Bytes();
         const auto whole_first = reinterpret_cast<std::uintptr_t>(whole.data());
         if (first < whole_first || end > whole_first + whole.size())

@@ -100,9 +100,9 @@ std::optional<Fl_Preferences> open_settings(const std::string& folder)
 {
     const std::string path = folder + "/" + k_application + ".prefs";
     const SettingsFile file = check_settings_file(path);
-    if (file.state == SettingsFile::State::Readable)
+    if (file.state == SettingsFile::State::readable)
         return std::optional<Fl_Preferences>(std::in_place, folder.c_str(), k_vendor, k_application);
-    if (file.state == SettingsFile::State::Refused)
+    if (file.state == SettingsFile::State::refused)
         (void)std::fprintf(stderr, "%s: FLTK's settings in %s are not read, as %s; its defaults hold\n",
             program_invocation_short_name, path.c_str(), file.why.c_str());
     return std::nullopt;

@@ -46,7 +46,7 @@ public:
     void show() override;
     void hide() override;
 
-    accessibility::Role role() const override { return accessibility::Role::Frame; }
+    accessibility::Role role() const override { return accessibility::Role::frame; }
     std::string name() const override;
     std::string id() const override;
     unsigned states() const override;

@@ -26,7 +26,7 @@ public:
     ImageWidget(const ImageWidget&) = delete;
     ImageWidget& operator=(const ImageWidget&) = delete;
 
-    accessibility::Role role() const override { return accessibility::Role::Image; }
+    accessibility::Role role() const override { return accessibility::Role::image; }
     std::string name() const override { return {}; }
     std::string id() const override { return m_image.Name(); }
     unsigned states() const override

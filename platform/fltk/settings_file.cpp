@@ -13,7 +13,7 @@ namespace {
 
 SettingsFile refused(std::string why)
 {
-    return { SettingsFile::State::Refused, std::move(why) };
+    return { SettingsFile::State::refused, std::move(why) };
 }
 
 // Nothing when the file is one to read.
@@ -67,7 +67,7 @@ SettingsFile check_settings_file(const std::string& path)
         return refused(std::strerror(errno));
     if (std::string why = what_is_wrong(status); !why.empty())
         return refused(std::move(why));
-    return { SettingsFile::State::Readable, {} };
+    return { SettingsFile::State::readable, {} };
 }
 
 }

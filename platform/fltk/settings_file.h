@@ -13,11 +13,11 @@ inline constexpr std::size_t k_settings_file_limit = std::size_t { 16 } * 1024;
 // as /dev/zero for ever, and a large file for as long as reading it takes.
 struct SettingsFile {
     enum class State {
-        Readable, // a regular file (or a link to one) of at most the limit
-        Missing,  // nothing there: FLTK's defaults, and nothing to say
-        Refused,  // anything else: `why` says what is wrong with it
+        readable, // a regular file (or a link to one) of at most the limit
+        missing,  // nothing there: FLTK's defaults, and nothing to say
+        refused,  // anything else: `why` says what is wrong with it
     };
-    State state = State::Missing;
+    State state = State::missing;
     std::string why;
 };
 

@@ -136,15 +136,15 @@ public:
     // any FLTK program does it.
     void start(WarmUpThread thread)
     {
-        if (m_state != State::NotStarted)
+        if (m_state != State::not_started)
             return;
-        m_state = State::Waiting;
+        m_state = State::waiting;
         if (thread == WarmUpThread::when_a_processor_is_free && !a_processor_is_free())
             return;
         share_the_heap_unless_a_thread_can_have_its_own();
         try {
             m_thread = std::thread(warm_up);
-            m_state = State::OnThread;
+            m_state = State::on_thread;
         } catch (const std::system_error&) {
             // No thread to be had: the same work, in line, when it is needed.
         }
@@ -152,24 +152,24 @@ public:
 
     void finish()
     {
-        if (m_state == State::OnThread)
+        if (m_state == State::on_thread)
             m_thread.join();
-        else if (m_state == State::Waiting)
+        else if (m_state == State::waiting)
             warm_up();
         else
             return;
-        m_state = State::Done;
+        m_state = State::done;
     }
 
 private:
     enum class State {
-        NotStarted,
-        Waiting, // for finish(), to be done in line
-        OnThread,
-        Done,
+        not_started,
+        waiting, // for finish(), to be done in line
+        on_thread,
+        done,
     };
 
-    State m_state = State::NotStarted;
+    State m_state = State::not_started;
     std::thread m_thread;
 };
 

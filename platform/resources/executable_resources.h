@@ -19,7 +19,7 @@ struct TExecutableResource {
 
 // The table every Linux program defines (see src/executable_resources.cpp). A
 // Windows executable has none: its resources are found in its resource section.
-extern const std::span<const TExecutableResource> executable_resources;
+extern const std::span<const TExecutableResource> k_executable_resources;
 
 // The resource of that type and name, names compared without regard to ASCII
 // case; nullptr when absent. On Windows, "ICON" is the icon group of that name,

@@ -15,7 +15,7 @@ std::vector<std::uint32_t> dib_pixels(const TBitmap& bitmap)
 {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height));
     const std::uint8_t* source = bitmap.pixels.data();
-    const std::size_t step = static_cast<std::size_t>(bitmap.channels);
+    const auto step = static_cast<std::size_t>(bitmap.channels);
     for (std::uint32_t& pixel : pixels) {
         const std::uint32_t red = source[0];
         const std::uint32_t green = step == 3 ? source[1] : red;

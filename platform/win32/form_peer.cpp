@@ -238,7 +238,7 @@ void FormPeer::Hide()
 
 LRESULT CALLBACK FormPeer::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    FormPeer* peer = window_peer<FormPeer>(window, message, lparam);
+    auto* peer = window_peer<FormPeer>(window, message, lparam);
     return peer ? peer->handle(window, message, wparam, lparam) : DefWindowProcW(window, message, wparam, lparam);
 }
 

@@ -39,7 +39,7 @@ public:
 private:
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     {
-        ImagePeer* peer = window_peer<ImagePeer>(window, message, lparam);
+        auto* peer = window_peer<ImagePeer>(window, message, lparam);
         if (peer && message == WM_PAINT) {
             peer->paint(window);
             return 0;

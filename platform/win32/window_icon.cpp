@@ -18,9 +18,7 @@ const TIconImage* nearest_image(std::span<const TIconImage> images, int size)
 {
     const TIconImage* best = nullptr;
     for (const TIconImage& image : images) {
-        if (!best)
-            best = &image;
-        else if (best->width < size ? image.width > best->width : image.width >= size && image.width < best->width)
+        if (!best || (best->width < size ? image.width > best->width : image.width >= size && image.width < best->width))
             best = &image;
     }
     return best;

@@ -106,7 +106,7 @@ for mode in "${modes[@]}"; do
 done
 
 # Each mode holds what the modes its purpose builds on hold ...
-for pair in package:build test:package lint:test test-windows:test test-windows:windows test-windows-i686:test-windows; do
+for pair in package:build test:package lint:test lint:windows test-windows:test test-windows:windows test-windows-i686:test-windows; do
   mode=${pair%%:*} under=${pair#*:}
   lacking=$(comm -13 <(echo "${set[$mode]}") <(echo "${set[$under]}") | xargs)
   [[ -z $lacking ]] || fail "install-deps $mode lacks what $under installs: $lacking"

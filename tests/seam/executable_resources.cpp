@@ -13,4 +13,4 @@ constexpr TExecutableResource k_resources[] = {
 
 }
 
-constinit const std::span<const TExecutableResource> executable_resources { k_resources };
+constinit const std::span<const TExecutableResource> k_executable_resources { k_resources };

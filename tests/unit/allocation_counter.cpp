@@ -18,7 +18,7 @@ AllocationCounter::AllocationCounter(std::size_t at_least) noexcept
 
 AllocationCounter::~AllocationCounter() { g_watched_size = static_cast<std::size_t>(-1); }
 
-std::size_t AllocationCounter::Count() const noexcept { return g_count; }
+std::size_t AllocationCounter::count() const noexcept { return g_count; }
 
 namespace {
 

@@ -11,5 +11,5 @@ public:
     AllocationCounter(const AllocationCounter&) = delete;
     AllocationCounter& operator=(const AllocationCounter&) = delete;
 
-    std::size_t Count() const noexcept;
+    std::size_t count() const noexcept;
 };

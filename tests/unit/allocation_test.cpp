@@ -19,7 +19,7 @@ TEST(ResourceList, JoinsTheValueInOneAllocation)
     {
         const AllocationCounter large(piece.size());
         list.Add("Big", "BIN", pieces);
-        EXPECT_EQ(large.Count(), 1u);
+        EXPECT_EQ(large.count(), 1u);
     }
     EXPECT_EQ(list.Find("big")->Value().size(), 40000u);
 }

@@ -26,7 +26,7 @@ public:
     ScopedResource(const ScopedResource&) = delete;
     ScopedResource& operator=(const ScopedResource&) = delete;
 
-    const std::string& Name() const noexcept { return m_name; }
+    const std::string& name() const noexcept { return m_name; }
 
 private:
     std::string m_name;

@@ -21,9 +21,9 @@ inline std::string utf8(std::wstring_view text)
 
 inline void print_line(const std::string& line)
 {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    (void)std::fwrite(line.data(), 1, line.size(), stdout);
+    (void)std::fputc('\n', stdout);
+    (void)std::fflush(stdout);
 }
 
 inline std::wstring window_text(HWND window)

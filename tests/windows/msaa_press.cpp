@@ -16,7 +16,7 @@ constexpr wchar_t k_button_name[] = L"\u0417\u0430\u0433\u0440\u0443\u0437\u0438
 std::string hex(HRESULT result)
 {
     char text[16];
-    std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(result));
+    (void)std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(result));
     return text;
 }
 

@@ -28,7 +28,7 @@ namespace {
 // The application as assistive tools see it: its windows that are shown.
 class Application final : public Accessible {
 public:
-    Role role() const override { return Role::Application; }
+    Role role() const override { return Role::application; }
     std::string name() const override { return program_invocation_short_name; }
     std::string id() const override { return {}; }
     unsigned states() const override { return 0; }

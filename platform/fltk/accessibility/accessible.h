@@ -13,10 +13,10 @@
 namespace fltk::accessibility {
 
 enum class Role {
-    Application,
-    Frame,
-    PushButton,
-    Image,
+    application,
+    frame,
+    push_button,
+    image,
 };
 
 // States an object may have, as a set of bits.

@@ -5,7 +5,7 @@
 
 const TExecutableResource* find_executable_resource(std::string_view type, std::string_view name)
 {
-    for (const TExecutableResource& resource : executable_resources)
+    for (const TExecutableResource& resource : k_executable_resources)
         if (ascii_iequals(resource.type, type) && ascii_iequals(resource.name, name))
             return &resource;
     return nullptr;

@@ -58,40 +58,40 @@ TEST_P(SettingsFileCheck, ReadsOnlySmallRegularFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsFileCheck,
-    testing::Values(FileCase { "Small", [](const fs::path& at) { write_bytes(at / "fltk.prefs", 200); }, State::Readable, "" },
+    testing::Values(FileCase { "Small", [](const fs::path& at) { write_bytes(at / "fltk.prefs", 200); }, State::readable, "" },
         FileCase { "AtTheLimit", [](const fs::path& at) { write_bytes(at / "fltk.prefs", fltk::k_settings_file_limit); },
-            State::Readable, "" },
+            State::readable, "" },
         FileCase { "LinkToASmallFile",
             [](const fs::path& at) {
                 write_bytes(at / "kept.prefs", 200);
                 fs::create_symlink(at / "kept.prefs", at / "fltk.prefs");
             },
-            State::Readable, "" },
-        FileCase { "Missing", [](const fs::path&) {}, State::Missing, "" },
-        FileCase { "Empty", [](const fs::path& at) { write_bytes(at / "fltk.prefs", 0); }, State::Readable, "" },
+            State::readable, "" },
+        FileCase { "Missing", [](const fs::path&) {}, State::missing, "" },
+        FileCase { "Empty", [](const fs::path& at) { write_bytes(at / "fltk.prefs", 0); }, State::readable, "" },
         FileCase { "OneByteOver",
-            [](const fs::path& at) { write_bytes(at / "fltk.prefs", fltk::k_settings_file_limit + 1); }, State::Refused,
+            [](const fs::path& at) { write_bytes(at / "fltk.prefs", fltk::k_settings_file_limit + 1); }, State::refused,
             "it is larger than 16 KiB" },
         FileCase { "SparseGibibyte",
             [](const fs::path& at) {
                 write_bytes(at / "fltk.prefs", 1);
                 fs::resize_file(at / "fltk.prefs", std::uintmax_t { 1 } << 30);
             },
-            State::Refused, "it is larger than 16 KiB" },
+            State::refused, "it is larger than 16 KiB" },
         FileCase { "Fifo",
             [](const fs::path& at) {
                 if (mkfifo((at / "fltk.prefs").c_str(), 0600) != 0)
                     throw std::system_error(errno, std::generic_category(), "mkfifo");
             },
-            State::Refused, "it is not a regular file" },
+            State::refused, "it is not a regular file" },
         FileCase { "LinkToDevZero", [](const fs::path& at) { fs::create_symlink("/dev/zero", at / "fltk.prefs"); },
-            State::Refused, "it is not a regular file" },
-        FileCase { "Folder", [](const fs::path& at) { fs::create_directory(at / "fltk.prefs"); }, State::Refused,
+            State::refused, "it is not a regular file" },
+        FileCase { "Folder", [](const fs::path& at) { fs::create_directory(at / "fltk.prefs"); }, State::refused,
             "it is not a regular file" },
         FileCase { "DanglingLink", [](const fs::path& at) { fs::create_symlink(at / "gone", at / "fltk.prefs"); },
-            State::Missing, "" },
+            State::missing, "" },
         // ~/.fltk a file, not a folder: nothing can be there, and nothing is said.
-        FileCase { "UnderARegularFile", [](const fs::path& at) { write_bytes(at / ".fltk", 200); }, State::Missing, "",
+        FileCase { "UnderARegularFile", [](const fs::path& at) { write_bytes(at / ".fltk", 200); }, State::missing, "",
             ".fltk/fltk.org/fltk.prefs" }),
     [](const testing::TestParamInfo<FileCase>& row) { return std::string(row.param.label); });
 

@@ -84,7 +84,7 @@ TEST_P(LoadFixture, DecodesAndRecordsWhatTheFileWas)
     const std::string bytes = encode_pattern(37, 21, c.channels, c.encoding);
     const Registered fixture(bytes);
     TPicture picture;
-    LoadPictureResource(picture, fixture.Name());
+    LoadPictureResource(picture, fixture.name());
     const TJpegImage& jpeg = jpeg_of(picture);
     EXPECT_EQ(jpeg.Grayscale(), c.channels == 1);
     EXPECT_EQ(jpeg.ProgressiveEncoding(), c.encoding == Encoding::progressive);
@@ -122,7 +122,7 @@ Registered register_counted(std::string_view bytes)
 TEST(LoadPictureResource, EachLoadReplacesAndDestroysThePreviousGraphic)
 {
     const Registered counted = register_counted(leopard_bytes());
-    const std::string& name = counted.Name();
+    const std::string& name = counted.name();
     {
         TPicture picture;
         int changes = 0;
@@ -209,7 +209,7 @@ TEST_P(LoadFailure, RaisesItsMessageAndKeepsThePreviousGraphic)
 {
     const FailureCase& c = GetParam();
     const std::optional<Registered> fixture = c.bytes ? std::make_optional<Registered>(c.bytes(), c.type) : std::nullopt;
-    const std::string name = fixture ? fixture->Name() : c.name;
+    const std::string name = fixture ? fixture->name() : c.name;
     TPicture picture;
     LoadPictureResource(picture, "Leopard");
     const TGraphic* before = picture.Graphic();
@@ -256,7 +256,7 @@ TEST_P(LoadDamaged, GivesWhatLibjpegMakesOfTheSameBytes)
         bytes.at(bytes.find("\xFF\xD0", 18893) + 1) = '\0';
     TPicture picture;
     const Registered fixture(bytes);
-    LoadPictureResource(picture, fixture.Name());
+    LoadPictureResource(picture, fixture.name());
     const TBitmap& bitmap = jpeg_of(picture).Bitmap();
     EXPECT_EQ(bitmap.width, 142);
     EXPECT_EQ(bitmap.height, 128);

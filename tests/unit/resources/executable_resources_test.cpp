@@ -14,7 +14,7 @@ namespace {
 TEST(ExecutableResources, EachIsItsPiecesEndToEnd)
 {
     std::size_t most_pieces = 0;
-    for (const TExecutableResource& resource : executable_resources) {
+    for (const TExecutableResource& resource : k_executable_resources) {
         SCOPED_TRACE(std::string(resource.name));
         most_pieces = std::max(most_pieces, resource.pieces.size());
         EXPECT_EQ(resource.Bytes(), join_pieces(resource.pieces));

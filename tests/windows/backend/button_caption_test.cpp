@@ -46,7 +46,7 @@ std::vector<std::uint32_t> drawn(const std::wstring& text, HFONT font, UINT form
     DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &area, DT_SINGLELINE | DT_LEFT | DT_TOP | format);
     GdiFlush();
     const auto* first = static_cast<const std::uint32_t*>(bits);
-    std::vector<std::uint32_t> pixels(first, first + k_width * k_height);
+    std::vector<std::uint32_t> pixels(first, first + static_cast<std::ptrdiff_t>(k_width) * k_height);
     SelectObject(dc.get(), previous_font);
     SelectObject(dc.get(), previous_bitmap);
     return pixels;

@@ -45,7 +45,7 @@ Painted painted(HWND control)
     SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.get()), PRF_CLIENT | PRF_ERASEBKGND);
     GdiFlush();
     const auto* first = static_cast<const std::uint32_t*>(bits);
-    result.pixels.assign(first, first + result.width * result.height);
+    result.pixels.assign(first, first + static_cast<std::ptrdiff_t>(result.width) * result.height);
     SelectObject(dc.get(), previous);
     return result;
 }

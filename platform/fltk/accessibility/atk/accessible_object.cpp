@@ -98,7 +98,7 @@ Box relative_to(Box box, const Accessible* origin)
 
 const Accessible* top_level(const Accessible* accessible)
 {
-    while (accessible && accessible->container() && accessible->container()->role() != Role::Application)
+    while (accessible && accessible->container() && accessible->container()->role() != Role::application)
         accessible = accessible->container();
     return accessible;
 }
@@ -256,13 +256,13 @@ const Types& types()
 std::pair<GType, AtkRole> type_and_role(Role role)
 {
     switch (role) {
-    case Role::Frame:
+    case Role::frame:
         return { types().frame, ATK_ROLE_FRAME };
-    case Role::PushButton:
+    case Role::push_button:
         return { types().button, ATK_ROLE_PUSH_BUTTON };
-    case Role::Image:
+    case Role::image:
         return { types().image, ATK_ROLE_IMAGE };
-    case Role::Application:
+    case Role::application:
     default:
         return { types().plain, ATK_ROLE_APPLICATION };
     }

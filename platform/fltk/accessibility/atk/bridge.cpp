@@ -122,7 +122,7 @@ private:
             for (const auto& [bit, state] : k_atk_states)
                 if ((changed & bit) != 0)
                     atk_object_notify_state_change(object, state, (states & bit) != 0 ? TRUE : FALSE);
-            if ((changed & k_active) != 0 && accessible.role() == Role::Frame)
+            if ((changed & k_active) != 0 && accessible.role() == Role::frame)
                 g_signal_emit_by_name(object, (states & k_active) != 0 ? "activate" : "deactivate");
         }
 

@@ -45,15 +45,15 @@ private:
 // A window with a button and an image.
 class Frame final : public Accessible {
 public:
-    Role role() const override { return Role::Frame; }
+    Role role() const override { return Role::frame; }
     std::string name() const override { return "frame"; }
     std::string id() const override { return {}; }
     unsigned states() const override { return 0; }
     Accessible* container() const override { return nullptr; }
     std::vector<Accessible*> contents() const override { return { &m_button, &m_image }; }
 
-    mutable Leaf m_button { Role::PushButton, this };
-    mutable Leaf m_image { Role::Image, this };
+    mutable Leaf m_button { Role::push_button, this };
+    mutable Leaf m_image { Role::image, this };
 };
 
 // One object for each accessible, made on first use, as the bridge keeps them.
