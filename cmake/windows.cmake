@@ -35,6 +35,19 @@ add_dependencies(JPEG::JPEG libjpeg_turbo)
 
 add_link_options(-static -static-libgcc -static-libstdc++)
 
+# clang-tidy (the lint-windows preset) reads the sources as Clang would for the
+# target, with mingw-w64's own C++ headers, whose folder is named for the
+# compiler's version ("12-posix" on Debian 12).
+if(CMAKE_CXX_CLANG_TIDY)
+  execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -dumpversion OUTPUT_VARIABLE gcc_version
+    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(headers "/usr/lib/gcc/${MINGW_TRIPLET}/${gcc_version}/include/c++")
+  list(APPEND CMAKE_CXX_CLANG_TIDY "--extra-arg-before=--target=${MINGW_TRIPLET}"
+    "--extra-arg-before=--sysroot=/usr/${MINGW_TRIPLET}" "--extra-arg=-isystem${headers}"
+    "--extra-arg=-isystem${headers}/${MINGW_TRIPLET}" "--extra-arg=-isystem${headers}/backward"
+    --extra-arg=-Wno-unknown-warning-option)
+endif()
+
 # Optimised as the Linux build is, at -O2: at -O3 GCC 12 warns falsely of
 # overlapping copies inside libstdc++'s strings (-Wrestrict, GCC bug 105329).
 string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
