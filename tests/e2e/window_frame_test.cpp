@@ -19,8 +19,8 @@ constexpr long k_max_size = 32;
 // From the Motif window manager's hints: which of the functions (item 1) or
 // decorations (item 2) the frame has. A hint left out allows everything; an
 // "all" bit turns the rest into the ones taken away.
-enum class Motif { Functions = 1,
-    Decorations = 2 };
+enum class Motif { functions = 1,
+    decorations = 2 };
 constexpr unsigned long k_function_resize = 2;
 constexpr unsigned long k_function_minimize = 8;
 constexpr unsigned long k_function_maximize = 16;
@@ -59,9 +59,9 @@ TEST_F(DefaultWindow, IsSizeableWithEveryBoxAtItsStoredPlace)
     EXPECT_FALSE((hints->flags & k_max_size) && hints->min == hints->max) << "the size is fixed at " << hints->min;
     const std::vector<unsigned long> motif = m_session.motif_hints(m_window);
     for (const unsigned long function : { k_function_resize, k_function_minimize, k_function_maximize })
-        EXPECT_TRUE(motif_allows(motif, Motif::Functions, function)) << "function " << function;
+        EXPECT_TRUE(motif_allows(motif, Motif::functions, function)) << "function " << function;
     for (const unsigned long decoration : { k_decoration_resize_handles, k_decoration_minimize, k_decoration_maximize })
-        EXPECT_TRUE(motif_allows(motif, Motif::Decorations, decoration)) << "decoration " << decoration;
+        EXPECT_TRUE(motif_allows(motif, Motif::decorations, decoration)) << "decoration " << decoration;
     EXPECT_EQ(m_session.geometry(m_window), (Rect { 480, 218, 191, 228 }));
     EXPECT_TRUE(m_session.wm_state(m_window).empty());
 }
@@ -82,8 +82,8 @@ TEST_F(FixedCentredWindow, HasAFixedFrame)
     EXPECT_EQ(hints->min, (Size { 191, 228 }));
     EXPECT_EQ(hints->max, (Size { 191, 228 }));
     const std::vector<unsigned long> motif = m_session.motif_hints(m_window);
-    EXPECT_FALSE(motif_allows(motif, Motif::Functions, k_function_resize));
-    EXPECT_FALSE(motif_allows(motif, Motif::Decorations, k_decoration_resize_handles));
+    EXPECT_FALSE(motif_allows(motif, Motif::functions, k_function_resize));
+    EXPECT_FALSE(motif_allows(motif, Motif::decorations, k_decoration_resize_handles));
 }
 
 TEST_F(FixedCentredWindow, IsCentredOnTheScreen)
@@ -161,11 +161,11 @@ TEST_F(TabOrderWindow, FocusStartsAtTheFirstInTabOrderAndTabFollowsIt)
 TEST_F(TabOrderWindow, HasNoMaximiseBoxButResizes)
 {
     const std::vector<unsigned long> motif = m_session.motif_hints(m_window);
-    EXPECT_FALSE(motif_allows(motif, Motif::Functions, k_function_maximize));
-    EXPECT_FALSE(motif_allows(motif, Motif::Decorations, k_decoration_maximize));
-    EXPECT_TRUE(motif_allows(motif, Motif::Functions, k_function_minimize));
-    EXPECT_TRUE(motif_allows(motif, Motif::Decorations, k_decoration_minimize));
-    EXPECT_TRUE(motif_allows(motif, Motif::Functions, k_function_resize));
+    EXPECT_FALSE(motif_allows(motif, Motif::functions, k_function_maximize));
+    EXPECT_FALSE(motif_allows(motif, Motif::decorations, k_decoration_maximize));
+    EXPECT_TRUE(motif_allows(motif, Motif::functions, k_function_minimize));
+    EXPECT_TRUE(motif_allows(motif, Motif::decorations, k_decoration_minimize));
+    EXPECT_TRUE(motif_allows(motif, Motif::functions, k_function_resize));
     const auto hints = m_session.normal_hints(m_window);
     ASSERT_TRUE(hints);
     EXPECT_FALSE((hints->flags & k_max_size) && hints->min == hints->max) << "the size is fixed at " << hints->min;

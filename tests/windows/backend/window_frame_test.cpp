@@ -71,26 +71,29 @@ TEST_P(WindowFrame, HasTheStylesOfItsBorder)
 
 constexpr DWORD k_boxes = WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
-INSTANTIATE_TEST_SUITE_P(Styles, WindowFrame,
-    testing::Values(
-        FrameCase { "Sizeable", "bsSizeable", k_all_icons, WS_OVERLAPPEDWINDOW, 0, 0,
-            WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME | WS_EX_CONTEXTHELP },
-        FrameCase { "SingleIsFixed", "bsSingle", k_all_icons, WS_CAPTION | WS_SYSMENU | k_boxes, WS_THICKFRAME, 0, 0 },
-        FrameCase { "NoMaximizeBox", "bsSizeable", biSystemMenu | biMinimize,
-            WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX, WS_MAXIMIZEBOX, 0, 0 },
-        FrameCase { "NoSystemMenuNoBoxes", "bsSizeable", biMinimize | biMaximize, WS_CAPTION | WS_THICKFRAME,
-            WS_SYSMENU | k_boxes, 0, 0 },
-        FrameCase { "DialogWithHelp", "bsDialog", k_all_icons | biHelp, WS_CAPTION | WS_SYSMENU,
-            WS_THICKFRAME | k_boxes, WS_EX_DLGMODALFRAME | WS_EX_CONTEXTHELP, 0 },
-        FrameCase { "SizeableHasNoHelpBox", "bsSizeable", k_all_icons | biHelp, WS_OVERLAPPEDWINDOW, 0, 0,
-            WS_EX_CONTEXTHELP },
-        FrameCase { "ToolWindow", "bsToolWindow", k_all_icons, WS_CAPTION | WS_SYSMENU, WS_THICKFRAME | k_boxes,
-            WS_EX_TOOLWINDOW, 0 },
-        FrameCase { "SizeToolWindow", "bsSizeToolWin", k_all_icons, WS_CAPTION | WS_THICKFRAME, k_boxes,
-            WS_EX_TOOLWINDOW, 0 },
-        FrameCase { "NoneHasNoFrame", "bsNone", k_all_icons, WS_POPUP, WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | k_boxes,
-            0, 0 }),
-    LabelName());
+// Outside the test macro: the style macros paste their suffix, which the
+// checks would otherwise find in the macro's own expansion.
+const FrameCase k_frame_cases[] = {
+    FrameCase { "Sizeable", "bsSizeable", k_all_icons, WS_OVERLAPPEDWINDOW, 0, 0,
+        WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME | WS_EX_CONTEXTHELP },
+    FrameCase { "SingleIsFixed", "bsSingle", k_all_icons, WS_CAPTION | WS_SYSMENU | k_boxes, WS_THICKFRAME, 0, 0 },
+    FrameCase { "NoMaximizeBox", "bsSizeable", biSystemMenu | biMinimize,
+        WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX, WS_MAXIMIZEBOX, 0, 0 },
+    FrameCase { "NoSystemMenuNoBoxes", "bsSizeable", biMinimize | biMaximize, WS_CAPTION | WS_THICKFRAME,
+        WS_SYSMENU | k_boxes, 0, 0 },
+    FrameCase { "DialogWithHelp", "bsDialog", k_all_icons | biHelp, WS_CAPTION | WS_SYSMENU,
+        WS_THICKFRAME | k_boxes, WS_EX_DLGMODALFRAME | WS_EX_CONTEXTHELP, 0 },
+    FrameCase { "SizeableHasNoHelpBox", "bsSizeable", k_all_icons | biHelp, WS_OVERLAPPEDWINDOW, 0, 0,
+        WS_EX_CONTEXTHELP },
+    FrameCase { "ToolWindow", "bsToolWindow", k_all_icons, WS_CAPTION | WS_SYSMENU, WS_THICKFRAME | k_boxes,
+        WS_EX_TOOLWINDOW, 0 },
+    FrameCase { "SizeToolWindow", "bsSizeToolWin", k_all_icons, WS_CAPTION | WS_THICKFRAME, k_boxes,
+        WS_EX_TOOLWINDOW, 0 },
+    FrameCase { "NoneHasNoFrame", "bsNone", k_all_icons, WS_POPUP, WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | k_boxes,
+        0, 0 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Styles, WindowFrame, testing::ValuesIn(k_frame_cases), LabelName());
 
 struct CentreCase {
     const char* label;
