@@ -192,10 +192,13 @@ Acquire::Languages "none";
 EOF
 
 # Waits (up to a deadline that a slow machine meets) until the file holds a line matching the pattern.
+# A line of apt's comes once it has read its state and reached the lock:
+# seconds here, more than two minutes once on Debian 13 with the machine
+# loaded. The deadline only stops a run that would hang.
 wait_for_line() {
-  local file=$1 pattern=$2 what=$3 deadline=$((SECONDS + 120))
+  local file=$1 pattern=$2 what=$3 deadline=$((SECONDS + 600))
   until grep -qE "$pattern" "$file" 2>/dev/null; do
-    ((SECONDS < deadline)) || fail "$what: not within two minutes; the output: $(cat "$file" 2>/dev/null)"
+    ((SECONDS < deadline)) || fail "$what: not within ten minutes; the output: $(cat "$file" 2>/dev/null)"
     sleep 0.1
   done
 }
