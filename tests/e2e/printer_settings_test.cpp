@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include "fltk_settings.h"
 #include "private_home.h"
 #include "resource_fixture.h"
 
@@ -17,19 +18,6 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The user's FLTK settings as FLTK writes them, beside the printer settings
-// that the program has no use for.
-constexpr const char* k_fltk_settings = "; FLTK preferences file format 1.0\n"
-                                        "; vendor: fltk.org\n"
-                                        "; application: fltk\n"
-                                        "\n"
-                                        "[.]\n"
-                                        "\n"
-                                        "\n"
-                                        "[./options]\n"
-                                        "\n"
-                                        "VisibleFocus:1\n";
 
 std::string bytes_of(const fs::path& path)
 {
@@ -65,7 +53,7 @@ TEST_P(HostilePrinterSettings, NeitherHoldTheStartNorAreTouched)
     const fs::path folder = fs::path(m_home.path()) / ".fltk/fltk.org";
     const fs::path settings = folder / "fltk.prefs";
     const fs::path printers = folder / "printers.prefs";
-    m_home.write(".fltk/fltk.org/fltk.prefs", k_fltk_settings);
+    m_home.write(".fltk/fltk.org/fltk.prefs", fltk_settings("1"));
     file.make(printers);
     PrivateHome::date_in_the_past(printers);
     PrivateHome::date_in_the_past(folder);
@@ -114,7 +102,7 @@ TEST_P(HostilePrinterSettings, NeitherHoldTheStartNorAreTouched)
     EXPECT_EQ(state_of(printers, true), printers_before) << "the printer settings were read or changed";
     EXPECT_EQ(state_of(folder, false), folder_before) << "something was made or removed beside them";
     EXPECT_EQ(state_of(settings, false), settings_before) << "the user's FLTK settings were rewritten";
-    EXPECT_EQ(bytes_of(settings), k_fltk_settings) << "the user's FLTK settings were changed";
+    EXPECT_EQ(bytes_of(settings), fltk_settings("1")) << "the user's FLTK settings were changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostilePrinterSettings,
